@@ -23,6 +23,7 @@ struct TMenuItem {
     std::string Caption;
     std::string Shortcut; // "Ctrl+O", "F10", "" for none
     bool Enabled = true;
+    bool Checkable = false; // shows a check mark (Checked)
     bool Checked = false;
     // Applied when the item's menu opens; an item without a rule keeps its state.
     std::function<bool(const TMainForm&)> EnabledRule;
@@ -38,6 +39,22 @@ struct TMenu {
 
 inline const std::string kAskToSaveText = "Изображение было изменено. Сохранить?";
 inline const std::string kRecentSubmenu = "Недавние файлы";
+inline const std::string kHelpFileName = "Help.chm";
+
+// "О программе": a picture, the product name, a line describing the program and the maker's name;
+// a click on the maker's name starts a mail message to the support address.
+class TAboutBox : public TDialogModel {
+  public:
+    explicit TAboutBox(TMainForm& form) : Form(form) {}
+    std::string DialogName() const override { return "TAboutBox"; }
+    TMainForm& Form;
+    std::string ProductName = "Korvalis";
+    std::string Description = "Редактор рамок и эффектов для фотографий";
+    std::string Maker = "Команда Korvalis";
+    // The maker's name is a link only while a support address is configured.
+    bool MakerLinkEnabled() const;
+    void MakerClick();
+};
 
 class TMainForm {
   public:
@@ -77,6 +94,26 @@ class TMainForm {
     bool SidePanelRight = true;
     bool ModernStyle = true; // "Современный" checked
     bool Closed = false;
+    // Panel13 during a frame build: the preset buttons give way to the progress bar PBR (0..7).
+    bool PresetButtonsVisible = true;
+    bool PBRVisible = false;
+    int PBRPosition = 0;
+    int PBRMax = 7;
+
+    // The Qt window listens here: the logic calls ShellChanged after changing any shell field above
+    // (panels, progress bar, status texts), and the window brings its widgets up to date.
+    std::function<void()> OnShellChanged;
+    void ShellChanged();
+    // Mouse over the view, in view (control) coordinates: set by whoever needs them (the colour
+    // picker samples on move and picks on a left-button press); the window forwards its events.
+    std::function<void(int x, int y)> OnViewMouseMove;
+    std::function<void(int x, int y)> OnViewMouseDown;
+
+    // Addresses handed to the mail program and the browser; the two "Справка" items stay disabled
+    // while they are empty.
+    std::string SupportAddress;
+    std::string WebAddress;
+    TAboutBox AboutBox{*this};
 
     // Window placement ("CForm.atp") and the screen it must stay on.
     TFormRecord FormRecord; // as read at start; its steps-panel field is written back unchanged
@@ -97,6 +134,8 @@ class TMainForm {
     void MenuOpened(const std::string& menu);
     // Runs the item whose shortcut this is, if enabled; false when none took it.
     bool HandleShortcut(const std::string& shortcut);
+    // Whether an item can run now: enabled, and bound to a handler (a submenu: has items).
+    static bool ItemRunnable(const TMenuItem& item);
 
     // Start-up (window creation) and the first showing with the command line.
     void FormCreate();
@@ -106,6 +145,9 @@ class TMainForm {
     bool AskToSave(); // true: go on
     void OpenClick(); // "Открыть"
     void RecentItemClick(int index);
+    // A picture file dropped onto the window: asks to save, then opens it like a recent file.
+    // Returns whether it was opened (false when the question stopped it).
+    bool OpenDroppedFile(const std::string& name);
     void OpenCommandLine(const std::vector<std::string>& args);
 
     // Saving and export; each returns true when a file was written.
@@ -118,6 +160,26 @@ class TMainForm {
     void RedoClick();
     // Every view change: enabled states of the history items and the size panel.
     void ViewChanged();
+
+    // Clipboard ("Правка").
+    void CopyClick();       // "Копировать": the photo without frames
+    void CopyAllClick();    // "Копировать всё": the composite
+    void PasteAsNewClick(); // "Вставить как новое"
+
+    // "Вид".
+    void Scale100Click();
+    void FitToWindowClick();
+    void FullScreenClick();
+    void StepsPanelClick();            // "Панель этапов работы"
+    void SidePanelClick();             // "Панель настройки"
+    void PanelStyleClick(bool modern); // "Классический" / "Современный"
+    void ControlBarClick();            // a click on the empty part of the classic control bar
+
+    // "Справка".
+    void HelpClick();
+    void SupportClick();
+    void WebSiteClick();
+    void AboutClick();
 
     // Exit.
     bool CloseQuery();
@@ -133,9 +195,12 @@ class TMainForm {
     void ApplyFormRecord(const TFormRecord& rec);
     TFormRecord CurrentFormRecord() const;
     void FinishOpen(const std::string& name);
+    void ShowOpened();
     void ShowStatus(const std::string& name);
     void Repaint();
     void ApplyMenuRules(TMenu& menu);
+    void SyncCheckMarks();
+    void ApplyViewRules();
     bool WritePicture(const std::string& name, int filterIndex);
     bool ConfirmOverwrite(const std::string& written, const std::string& confirmed);
     int fViewSubscription = 0;
