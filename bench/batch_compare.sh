@@ -14,7 +14,7 @@ build="${1:-$here/build}"
 batch="$build/bin/korvalis-batch"
 count="${COUNT:-200}"
 work="${WORK:-/tmp/kv_batch_bench}"
-corpus="$here/../shared/corpus/photos"
+corpus="$here/data"   # the sample photos
 
 [ -x "$batch" ] || { echo "no $batch (build the korvalis-batch target first)" >&2; exit 1; }
 command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time" >&2; exit 1; }

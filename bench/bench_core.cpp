@@ -24,14 +24,14 @@ namespace {
 
 using namespace kv;
 
-// The corpus photo beside the repository (the sample photo of data/ when the corpus is absent);
+// The 24-megapixel sample photo of data/ (the small sample photo when it is absent);
 // KV_BENCH_PHOTO in the environment names another.
 const TBitmap32& Photo() {
     static const TBitmap32 photo = [] {
         namespace fs = std::filesystem;
         const char* env = std::getenv("KV_BENCH_PHOTO");
         fs::path repo = fs::path(__FILE__).parent_path().parent_path();
-        fs::path path = repo / "../shared/corpus/photos/UNIS_EV0.jpg";
+        fs::path path = repo / "data/svalbard.jpg";
         if (env && *env)
             path = env;
         else if (!fs::exists(path))

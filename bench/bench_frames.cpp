@@ -40,12 +40,12 @@ fs::path ProgramFolder() {
     return ec ? fs::current_path() : exe.parent_path();
 }
 
-// The corpus photo (or the sample photo) resampled to 6000 x 4000 with sfLinear2, made once.
+// The 24-megapixel sample photo (or the small one) resampled to 6000 x 4000 with sfLinear2, made once.
 const TBitmap32& Photo24MP() {
     static const TBitmap32 photo = [] {
         const char* env = std::getenv("KV_BENCH_PHOTO");
         const fs::path repo = fs::path(__FILE__).parent_path().parent_path();
-        fs::path path = repo / "../shared/corpus/photos/UNIS_EV0.jpg";
+        fs::path path = repo / "data/svalbard.jpg";
         if (env && *env)
             path = env;
         else if (!fs::exists(path))

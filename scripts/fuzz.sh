@@ -4,7 +4,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 secs="${1:-60}"
-corpus="$here/../shared/corpus"
+corpus="$here/tests/data/corpus"
 CC=clang CXX=clang++ cmake -S "$here" -B "$here/build-fuzz" -G Ninja -DKV_BUILD_FUZZ=ON -DKV_BUILD_UI=OFF \
   -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
 cmake --build "$here/build-fuzz" --parallel "$(nproc)"
