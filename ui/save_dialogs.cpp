@@ -109,7 +109,10 @@ GifTypeWindow::GifTypeWindow(TGifType& model, QWidget* parent) : QDialog(parent)
     fInfo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     fInfo->setWordWrap(true);
     fInfo->setMargin(6);
-    fInfo->setMinimumWidth(280);
+    // Wide enough for the longest count on one line.
+    fInfo->setMinimumWidth(
+        fInfo->fontMetrics().horizontalAdvance(QString::fromStdString(GifInfoText(16777216))) +
+        2 * (fInfo->margin() + fInfo->frameWidth()) + 8);
     lay->addWidget(fInfo);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
