@@ -3,10 +3,7 @@
 #include "adjust/adjust_commands.h"
 #include "effects/effect_commands.h"
 #include "frames/frame_commands.h"
-#include "ui/about_box.h"
-#include "ui/adjust_dialogs.h"
-#include "ui/effect_dialogs.h"
-#include "ui/frame_panel_widget.h"
+#include "ui/dialog_windows.h"
 #include "ui/imageview_widget.h"
 #include "ui/qt_platform.h"
 #include "ui/side_panel.h"
@@ -172,10 +169,7 @@ MainWindow::MainWindow(QtPlatform& platform, std::vector<std::string> args, QWid
     fFrames = std::make_unique<TFrameCommands>(*fForm);
     fEffects = std::make_unique<TEffectCommands>(*fForm);
     fAdjust = std::make_unique<TAdjustCommands>(*fForm);
-    RegisterShellDialogs(fPlatform);
-    RegisterFrameDialogs(fPlatform, *fFrames);
-    RegisterEffectDialogs(fPlatform, *fEffects);
-    RegisterAdjustDialogs(fPlatform, *fAdjust);
+    RegisterDialogWindows(fPlatform, *fFrames, *fEffects, *fAdjust);
     Guard([this] { fForm->FormCreate(); });
 
     // Widgets.

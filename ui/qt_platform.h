@@ -61,6 +61,7 @@ class QtPlatform : public TPlatform {
     // QDialog::Accepted to Ok; tool windows are kept and shown again.
     using DialogFactory = std::function<QDialog*(TDialogModel&, QWidget* parent)>;
     void RegisterDialog(const std::string& dialogName, DialogFactory factory);
+    bool HasDialog(const std::string& dialogName) const { return fFactories.count(dialogName) != 0; }
 
     // TPlatform
     TMsgAnswer MessageBox(const std::string& text, TMsgButtons buttons) override;
