@@ -2,6 +2,7 @@
 
 #include "adjust/image_size.h"
 #include "adjust/picture_ops.h"
+#include "core/round.h"
 #include "document/history.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ void ResizeCanvas(TBitmap32& base, int width, int height, bool centre, TColor32 
     const int W = base.Width(), H = base.Height();
     TBitmap32 canvas(width, height);
     canvas.Clear(SetAlpha(extension, 255));
-    const int l = centre ? RoundI((width - W) / 2.0) : 0, t = centre ? RoundI((height - H) / 2.0) : 0;
+    const int l = centre ? RoundRatioI(width - W, 2) : 0, t = centre ? RoundRatioI(height - H, 2) : 0;
     TBitmap32 src(base);
     src.SetDrawMode(dmOpaque);
     BlockTransfer(canvas, l, t, src);
@@ -29,17 +30,18 @@ void THolst::FormShow() {
     Dragging = HasRect = HasSelection = false;
     UpDown1 = std::clamp(b.Width(), kSideMin, kSideMax);
     UpDown2 = std::clamp(b.Height(), kSideMin, kSideMax);
-    R = b.Empty() ? 1.0 : double(b.Width()) / double(b.Height());
+    RW = b.Empty() ? 1 : b.Width();
+    RH = b.Empty() ? 1 : b.Height();
 }
 
 void THolst::Edit1Change(int width) {
     UpDown1 = std::clamp(width, kSideMin, kSideMax);
-    UpDown2 = int(std::clamp<long long>(RoundHalfEven(UpDown1 / R), kSideMin, kSideMax));
+    UpDown2 = int(std::clamp<long long>(RoundRatio(UpDown1, RH, RW), kSideMin, kSideMax)); // width / R
 }
 
 void THolst::Edit2Change(int height) {
     UpDown2 = std::clamp(height, kSideMin, kSideMax);
-    UpDown1 = int(std::clamp<long long>(RoundHalfEven(UpDown2 * R), kSideMin, kSideMax));
+    UpDown1 = int(std::clamp<long long>(RoundRatio(UpDown2, RW, RH), kSideMin, kSideMax)); // height × R
 }
 
 void THolst::ColorClick() {
@@ -52,11 +54,15 @@ void THolst::CropVisualClick() {
     DialogWidth = 544;
     PreviewShown = true;
     if (pic.Empty()) return;
-    const double pw = pic.Width(), ph = pic.Height();
-    const double cw = std::max(1, PreviewWidth), ch = std::max(1, PreviewHeight);
-    K = pw / ph >= cw / ch ? pw / cw : ph / ch;
-    OffsetX = RoundI((cw - pw / K) / 2);
-    OffsetY = RoundI((ch - ph / K) / 2);
+    const long long pw = pic.Width(), ph = pic.Height();
+    const long long cw = std::max(1, PreviewWidth), ch = std::max(1, PreviewHeight);
+    // k = pw / cw when pw / ph >= cw / ch, else ph / ch; the offsets are Round((c - p / k) / 2).
+    const bool byWidth = pw * ch >= cw * ph;
+    KNum = int(byWidth ? pw : ph);
+    KDen = int(byWidth ? cw : ch);
+    K = double(KNum) / double(KDen);
+    OffsetX = RoundRatioI(cw * KNum - pw * KDen, 2LL * KNum);
+    OffsetY = RoundRatioI(ch * KNum - ph * KDen, 2LL * KNum);
 }
 
 void THolst::PreviewMouseDown(int x, int y) {
@@ -80,11 +86,11 @@ void THolst::ApplySelectionClick() {
     if (!PreviewShown || !HasRect) return;
     const int mx = std::min(X0, X1), my = std::min(Y0, Y1);
     const int dx = std::abs(X1 - X0), dy = std::abs(Y1 - Y0);
-    Selection = TRect{RoundI(K * (mx - OffsetX)), RoundI(K * (my - OffsetY)), RoundI(K * (mx - OffsetX + dx)),
-                      RoundI(K * (my + dy - OffsetY))};
+    const auto k = [&](long long v) { return RoundRatioI(v, KNum, KDen); }; // Round(k·v)
+    Selection = TRect{k(mx - OffsetX), k(my - OffsetY), k(mx - OffsetX + dx), k(my + dy - OffsetY)};
     HasSelection = true;
-    UpDown1 = std::clamp(RoundI(K * dx), kSideMin, kSideMax);
-    UpDown2 = std::clamp(RoundI(K * dy), kSideMin, kSideMax);
+    UpDown1 = std::clamp(k(dx), kSideMin, kSideMax);
+    UpDown2 = std::clamp(k(dy), kSideMin, kSideMax);
 }
 
 void THolst::OkClick() {

@@ -23,11 +23,12 @@ class THolst : public TDialogModel {
     TWinColor ExtensionColor = 0x00D1B499;
     int DialogWidth = 241; // 544 with the preview shown
     bool PreviewShown = false;
-    double R = 1;
+    int RW = 1, RH = 1; // R = RW / RH, the picture's aspect on showing
 
     // The preview panel's client size and the scale of the composite shown in it.
     int PreviewWidth = 290, PreviewHeight = 290;
-    double K = 1;
+    double K = 1; // KNum / KDen, kept as integers for exact rounding
+    int KNum = 1, KDen = 1;
     int OffsetX = 0, OffsetY = 0;
 
     // The rectangle dragged in the preview (preview pixels) and the selection it gave (picture

@@ -2,6 +2,7 @@
 
 #include "adjust/picture_ops.h"
 #include "core/error.h"
+#include "core/round.h"
 #include "document/history.h"
 
 #include <algorithm>
@@ -12,7 +13,11 @@ namespace kv {
 namespace {
 
 int KiloBytes(long long w, long long h) {
-    return std::clamp(RoundI(double(w) * double(h) * 4.0 / 1024.0), kSizeKbMin, kSizeKbMax);
+    return int(std::clamp<long long>(RoundRatio(w * h, 4, 1024), kSizeKbMin, kSizeKbMax));
+}
+
+int Side(long long num, long long den) {
+    return int(std::clamp<long long>(RoundRatio(num, den), kSideMin, kSideMax));
 }
 
 int Side(double v) {
@@ -69,7 +74,10 @@ void TRasm::FormShow() {
     UpDown2 = std::clamp(b.Height(), kSideMin, kSideMax);
     Resample = 0;
     UpdateSize();
-    if (!b.Empty()) R = double(b.Width()) / double(b.Height());
+    if (!b.Empty()) {
+        RW = b.Width();
+        RH = b.Height();
+    }
 }
 
 void TRasm::UpdateSize() {
@@ -78,13 +86,13 @@ void TRasm::UpdateSize() {
 
 void TRasm::Edit1Change(int width) {
     UpDown1 = std::clamp(width, kSideMin, kSideMax);
-    if (R != 0 && Prop) UpDown2 = Side(UpDown1 / R);
+    if (RW != 0 && Prop) UpDown2 = Side((long long)UpDown1 * RH, RW); // width / R
     UpdateSize();
 }
 
 void TRasm::Edit2Change(int height) {
     UpDown2 = std::clamp(height, kSideMin, kSideMax);
-    if (R != 0 && Prop) UpDown1 = Side(UpDown2 * R);
+    if (RW != 0 && Prop) UpDown1 = Side((long long)UpDown2 * RW, RH); // height × R
     UpdateSize();
 }
 

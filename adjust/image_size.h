@@ -27,7 +27,9 @@ class TRasm : public TDialogModel {
     int UpDown3 = 1;  // "Размер", kilobytes
     bool Prop = true; // "Сохранять пропорции"
     int Resample = 0; // "Ближайший сосед", "Билинейная (оптимально)", "Сплайн (мягко)"
-    double R = 0; // width / height of the picture last seen on showing
+    // R = RW / RH, the picture's width and height last seen on showing (0 × 0: none), kept as
+    // integers so that the coupled side is rounded from the exact ratio.
+    int RW = 0, RH = 0;
 
     void FormShow();
     // The field handlers; each writes the other fields without their handlers running.

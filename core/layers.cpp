@@ -1,5 +1,6 @@
 #include "core/layers.h"
 #include "core/imgview.h"
+#include "core/round.h"
 
 #include <algorithm>
 
@@ -148,7 +149,7 @@ void TBitmapLayer::Paint(TBitmap32& dst, const TViewMapping& m) {
     if (vis.IsEmpty()) return;
     const long long sw = Bitmap.Width(), sh = Bitmap.Height(), dw = d.Width(), dh = d.Height();
     auto toSrc = [](long long off, long long s, long long n) {
-        return int(std::clamp<long long>(RoundHalfEven(double(off) * double(s) / double(n)), 0, s));
+        return int(std::clamp<long long>(RoundRatio(off, s, n), 0, s));
     };
     TRect src{toSrc(vis.Left - d.Left, sw, dw), toSrc(vis.Top - d.Top, sh, dh),
               toSrc(vis.Right - d.Left, sw, dw), toSrc(vis.Bottom - d.Top, sh, dh)};
@@ -163,7 +164,7 @@ void TBitmapLayer::Paint(TBitmap32& dst, const TViewMapping& m) {
     }
     // The destination of exactly that source part, so the picture keeps its scale and position.
     auto toDst = [](long long off, long long s, long long n, int origin) {
-        return origin + int(RoundHalfEven(double(off) * double(n) / double(s)));
+        return origin + int(RoundRatio(off, n, s));
     };
     TRect part{toDst(src.Left, sw, dw, d.Left), toDst(src.Top, sh, dh, d.Top),
                toDst(src.Right, sw, dw, d.Left), toDst(src.Bottom, sh, dh, d.Top)};

@@ -2,6 +2,7 @@
 
 #include "core/codecs/codecs.h"
 #include "core/error.h"
+#include "core/round.h"
 #include "document/history.h"
 #include "document/mainform.h"
 #include "effects/effects.h"
@@ -48,10 +49,10 @@ const std::vector<std::string>& BrowserSampleNames() {
 
 TExtent BrowserSampleSize(int w, int h) {
     if (w < 1 || h < 1) return {0, 0};
-    const double height = double(h) / double(w) * kSampleWidth;
-    if (height <= kSampleMaxHeight) return {kSampleWidth, std::max(1, RoundI(height))};
+    const int height = RoundRatioI(h, kSampleWidth, w);
+    if (height <= kSampleMaxHeight) return {kSampleWidth, std::max(1, height)};
     // Taller than 1:10: fit into 100 x 1000 with the aspect kept.
-    return {std::max(1, RoundI(double(w) / double(h) * kSampleMaxHeight)), kSampleMaxHeight};
+    return {std::max(1, RoundRatioI(w, kSampleMaxHeight, h)), kSampleMaxHeight};
 }
 
 void WriteBrowserSamples(const TBitmap32& picture, const fs::path& folder) {

@@ -1,6 +1,7 @@
 #include "effects/effect_commands.h"
 
 #include "core/error.h"
+#include "core/round.h"
 #include "document/history.h"
 #include "effects/dispatcher.h"
 #include "effects/effects.h"
@@ -119,21 +120,21 @@ void TEffectCommands::ApplyEffect(const std::string& key) {
         } else if (key == "invert") {
             InvertChannels(p);
         } else if (key == "mosa") {
-            BlockMosaic(p, RoundI(W / 100.0));
+            BlockMosaic(p, RoundRatioI(W, 100));
         } else if (key == "emboss") {
             EmbossRelief(p);
         } else if (key == "button") {
-            BevelButton(p, RoundI(W / 20.0), RoundI(W / 30.0));
+            BevelButton(p, RoundRatioI(W, 20), RoundRatioI(W, 30));
         } else if (key == "fractal") {
             FractalOverlay(p, Fractal.Threshold);
         } else if (key == "oval") {
             OvalMatte(p, 255, 0, 255);
         } else if (key == "ripple_7") {
-            SawtoothRipple(p, RoundI(W / 7.0));
+            SawtoothRipple(p, RoundRatioI(W, 7));
         } else if (key == "ripple_12") {
-            SawtoothRipple(p, RoundI(W / 12.0));
+            SawtoothRipple(p, RoundRatioI(W, 12));
         } else if (key == "ripple_24") {
-            SawtoothRipple(p, RoundI(W / 24.0));
+            SawtoothRipple(p, RoundRatioI(W, 24));
         } else if (key == "wave") {
             WaveShift(p, Waves.Value, Waves.Interf, Waves.Nu);
         } else if (key == "post") {

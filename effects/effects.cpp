@@ -7,6 +7,7 @@
 #include "core/blend.h"
 #include "core/error.h"
 #include "core/parallel.h"
+#include "core/round.h"
 
 #include <algorithm>
 #include <array>
@@ -50,12 +51,18 @@ KV_CLONES void EmbossRow(std::uint8_t* __restrict cur, const std::uint8_t* __res
         cur[i] = std::uint8_t((cur[i] + 255 - next[i + 9]) >> 1);
 }
 
+// The mean of four samples rounded to nearest, halves to even (sum / 4 with remainder 2 goes up
+// only from an odd quotient): dropping the remainder would darken the picture on every pass.
+inline unsigned Mean4(unsigned s) {
+    return (s + 1 + ((s >> 2) & 1)) >> 2;
+}
+
 // Middle columns of a blur row whose upper and lower rows are other rows: nothing read is written.
 KV_CLONES void BlurSpan(std::uint8_t* __restrict out, const std::uint8_t* __restrict up,
                         const std::uint8_t* __restrict lo, std::size_t begin, std::size_t end,
                         std::size_t off) {
     for (std::size_t i = begin; i < end; ++i)
-        out[i] = std::uint8_t((up[i - off] + lo[i - off] + up[i + off] + lo[i + off]) >> 2);
+        out[i] = std::uint8_t(Mean4(unsigned(up[i - off]) + lo[i - off] + up[i + off] + lo[i + off]));
 }
 
 inline std::uint8_t GreyOf(unsigned b, unsigned g, unsigned r) {
@@ -141,7 +148,7 @@ void BlurRowLiteral(Bitmap24& bmp, int y, int a) {
         const int xl = x - a < 0 ? x : x - a, xr = x + a >= W ? x : x + a;
         for (int ch = 0; ch < 3; ++ch) {
             const int l = 3 * xl + ch, r = 3 * xr + ch;
-            row[3 * x + ch] = std::uint8_t((up[l] + lo[l] + up[r] + lo[r]) >> 2);
+            row[3 * x + ch] = std::uint8_t(Mean4(unsigned(up[l]) + lo[l] + up[r] + lo[r]));
         }
     }
 }
@@ -155,7 +162,7 @@ void BlurRowMiddle(Bitmap24& bmp, int y, int a) {
         const int xl = x - a < 0 ? x : x - a, xr = x + a >= W ? x : x + a;
         for (int ch = 0; ch < 3; ++ch) {
             const int l = 3 * xl + ch, r = 3 * xr + ch;
-            row[3 * x + ch] = std::uint8_t((up[l] + lo[l] + up[r] + lo[r]) >> 2);
+            row[3 * x + ch] = std::uint8_t(Mean4(unsigned(up[l]) + lo[l] + up[r] + lo[r]));
         }
     };
     if (W <= 2 * a) {
@@ -449,7 +456,7 @@ void PosterizeLevels(const Bitmap24& src, Bitmap24& dst, int a) {
     Require(a >= 1, "posterisation step below 1");
     std::array<std::uint8_t, 256> table;
     for (int v = 0; v < 256; ++v) {
-        const long long steps = RoundHalfEven(double(v) / a);
+        const long long steps = RoundRatio(v, a);
         table[std::size_t(v)] = std::uint8_t(std::min<long long>(255, a * steps));
     }
     if (&src != &dst && (dst.Width() != src.Width() || dst.Height() != src.Height()))

@@ -20,8 +20,9 @@ void SetRandomState(std::uint32_t state);
 void ChannelNoise(Bitmap24& bmp, std::uint32_t a);
 // Per pixel one draw added to all three channels (minus a/2), clamped. Sequential.
 void GreyNoise(Bitmap24& bmp, std::uint32_t a);
-// In place: each pixel := sum of the four samples at (x -/+ a, y -/+ a) (an out-of-range offset
-// falls back to x or y itself) shifted right by 2. a <= 0 does nothing.
+// In place: each pixel := the mean of the four samples at (x -/+ a, y -/+ a) (an out-of-range
+// offset falls back to x or y itself), rounded to nearest with halves to even, so that passes keep
+// the picture's brightness. a <= 0 does nothing.
 void DiagonalBlur(Bitmap24& bmp, int a);
 // DiagonalBlur(3) n + 1 times (negative n: none).
 void DiagonalBlurPasses(Bitmap24& bmp, int n);

@@ -4,6 +4,7 @@
 #include "core/codecs/codecs.h"
 #include "core/error.h"
 #include "core/parallel.h"
+#include "core/round.h"
 #include "document/document.h"
 #include "frames/frame_util.h"
 #include "frames/mat.h"
@@ -18,17 +19,9 @@ namespace {
 
 constexpr long long kMitreMaxPixels = 1LL << 24;
 
-struct TMitreSize {
-    int BW = 0, BH = 0;
-};
-
-TMitreSize MitreSize(int n, int wb, int hb, int t) {
-    const double f = double(n) / double(t);
-    return {RoundI(f * (wb + 2.0 * t)), RoundI(f * (hb + 2.0 * t))};
-}
-
-bool MitreFits(const TMitreSize& m) {
-    return (long long)m.BW * m.BH <= kMitreMaxPixels && m.BW <= kMaxBitmapSide && m.BH <= kMaxBitmapSide;
+bool MitreFits(const TExtent& m) {
+    return (long long)m.Width * m.Height <= kMitreMaxPixels && m.Width <= kMaxBitmapSide &&
+           m.Height <= kMaxBitmapSide;
 }
 
 TBitmap32 StretchedCopy(const TBitmap32& src, int w, int h, TStretchFilter filter) {
@@ -120,17 +113,23 @@ void RaiseRings(TBitmap32& pic, const std::vector<TRaiseRing>& rings) {
     pic.EndUpdate();
 }
 
+TExtent MitreAssemblySize(int n, int wb, int hb, int t) {
+    if (t < 1) return {0, 0};
+    return {RoundRatioI(n, wb + 2LL * t, t), RoundRatioI(n, hb + 2LL * t, t)};
+}
+
 void RaisedProfile(TBitmap32& pic, int T, int DWF, int FDE) {
     if (pic.Empty()) return;
     const int W = pic.Width(), H = pic.Height();
-    const int g = RoundI((W / 100.0) * (DWF / 10.0));
-    const double h = (2400.0 / W) * (FDE / 50.0);
+    // g = round(W/100 * DWF/10); the contrast step h = 2400/W * FDE/50 = 48 FDE / W exactly.
+    const int g = RoundRatioI(W, DWF, 1000);
+    const long long h = 48LL * FDE;
     std::vector<TRaiseRing> rings;
     rings.reserve(std::size_t(std::max(g, 0)) * 2);
     for (int l = 0; l < g; ++l)
-        rings.push_back({l, l, W - l, H - l, RoundI((g - l) * h)});
+        rings.push_back({l, l, W - l, H - l, RoundRatioI(g - l, h, W)});
     for (int m = 0; m < g; ++m)
-        rings.push_back({T + m - g, T + m - g, W - T - m + g, H - T - m + g, -RoundI(m * h)});
+        rings.push_back({T + m - g, T + m - g, W - T - m + g, H - T - m + g, -RoundRatioI(m, h, W)});
     RaiseRings(pic, rings);
 }
 
@@ -143,21 +142,21 @@ void MitreIt(TBitmap32& canvas, const TBitmap32& tileIn, int wb, int hb, int T, 
     S.SetDrawMode(dmOpaque);
     int n = S.Height();
     const int t = T;
-    TMitreSize sz = MitreSize(n, wb, hb, t);
+    TExtent sz = MitreAssemblySize(n, wb, hb, t);
     if (!MitreFits(sz) && n > 1) {
         // Shrink the tile so the assembly at its scale fits.
-        const double area = double(sz.BW) * double(sz.BH);
+        const double area = double(sz.Width) * double(sz.Height);
         int m = int(std::floor(n * std::sqrt(double(kMitreMaxPixels) / area)));
         m = std::clamp(m, 1, n - 1);
-        while (m > 1 && !MitreFits(MitreSize(m, wb, hb, t)))
+        while (m > 1 && !MitreFits(MitreAssemblySize(m, wb, hb, t)))
             --m;
         S = StretchedCopy(S, m, m, sfLinear2);
         n = m;
-        sz = MitreSize(n, wb, hb, t);
+        sz = MitreAssemblySize(n, wb, hb, t);
     }
-    const int BW = sz.BW, BH = sz.BH;
+    const int BW = sz.Width, BH = sz.Height;
     const int LX = BW - 2 * n, LY = BH - 2 * n;
-    const int nx = RoundI(double(BW) / n), ny = RoundI(double(BH) / n);
+    const int nx = RoundRatioI(BW, n), ny = RoundRatioI(BH, n);
     TBitmap32 B(BW, BH);
 
     // Top.

@@ -56,6 +56,9 @@ void ShadingAlpha(TBitmap32& layer, const TBitmap32& invertedMap);
 // made square first (stretched linear to its height) and shrunk when the assembly at its scale
 // would exceed 2^24 pixels. linear: CheckBox1. T must be at least 1.
 void MitreIt(TBitmap32& canvas, const TBitmap32& tile, int wb, int hb, int T, bool linear);
+// BW × BH, the frame assembled at the scale of a tile of side n: round(n/t · (wb + 2t)) and
+// round(n/t · (hb + 2t)). t below 1 gives 0 × 0.
+TExtent MitreAssemblySize(int n, int wb, int hb, int t);
 
 // One raise rectangle (x1, y1, x2, y2) with its contrast.
 struct TRaiseRing {

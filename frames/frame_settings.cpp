@@ -1,6 +1,7 @@
 #include "frames/frame_settings.h"
 
 #include "core/error.h"
+#include "core/round.h"
 
 #include <algorithm>
 #include <array>
@@ -189,7 +190,7 @@ void SetFrameParams(FrameSettings& settings, std::string_view list) {
 }
 
 int FrameThickness(int cleanWidth, int thicka) {
-    return RoundI(double(cleanWidth) * thicka / 100.0);
+    return RoundRatioI(cleanWidth, thicka, 100);
 }
 
 } // namespace kv

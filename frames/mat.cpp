@@ -1,6 +1,7 @@
 #include "frames/mat.h"
 
 #include "core/codecs/codecs.h"
+#include "core/round.h"
 #include "document/document.h"
 #include "document/platform.h"
 #include "frames/compositor.h"
@@ -44,7 +45,7 @@ std::string PhotoFormMaskFile(int photoForm) {
 }
 
 int MatMargin(int cleanWidth, int pole) {
-    return RoundI(cleanWidth * (pole / 100.0));
+    return RoundRatioI(cleanWidth, pole, 100);
 }
 
 void MatIt(TDocument& doc, const FrameSettings& s, const std::string& programFolder, TPlatform& platform) {
@@ -52,7 +53,7 @@ void MatIt(TDocument& doc, const FrameSettings& s, const std::string& programFol
     if (Wu <= 0 || Hu <= 0 || doc.Base().Empty()) return;
     const TTextureContext ctx{true, TonedColor(s.MoColor, s.MatteTone)};
     const int P = MatMargin(Wu, s.Pole);
-    const int p = RoundI(P / 2.0);
+    const int p = RoundRatioI(P, 2);
     TBitmap32 M(Wu + P, Hu + P);
 
     if (s.Mat == TMatFill::Prolong) {
@@ -104,11 +105,12 @@ void MatIt(TDocument& doc, const FrameSettings& s, const std::string& programFol
 
     if (s.Press1) {
         const int W1 = base.Width();
-        const int n = RoundI((W1 / 100.0) * 1.1);
-        const double k = (2400.0 / W1) * (s.FDE / 25.0);
+        // n = round(W'/100 * 1.1); the contrast step k = 2400/W' * FDE/25 = 96 FDE / W' exactly.
+        const int n = RoundRatioI(W1, 11, 1000);
+        const long long k = 96LL * s.FDE;
         std::vector<TRaiseRing> rings;
         for (int e = 0; e < n; ++e)
-            rings.push_back({p - n + e, p - n + e, Wu + p + n - e, Hu + p + n - e, -RoundI(e * k)});
+            rings.push_back({p - n + e, p - n + e, Wu + p + n - e, Hu + p + n - e, -RoundRatioI(e, k, W1)});
         RaiseRings(base, rings);
     }
 }

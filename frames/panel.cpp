@@ -1,6 +1,7 @@
 #include "frames/panel.h"
 
 #include "core/error.h"
+#include "core/round.h"
 #include "document/mainform.h"
 #include "document/zoom.h"
 #include "frames/textures.h"
@@ -236,7 +237,7 @@ void TFramePanel::SetStripVisible(bool visible) {
     const bool both = FrameTabsVisible && MatTabsVisible;
     StripCaptionsVisible = both;
     if (both) {
-        MatTabsWidth = int(std::nearbyint(StripWidth / 2.0));
+        MatTabsWidth = RoundRatioI(StripWidth, 2);
         FrameTabsWidth = StripWidth - MatTabsWidth;
     } else {
         MatTabsWidth = MatTabsVisible ? StripWidth : 0;

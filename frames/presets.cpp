@@ -2,6 +2,7 @@
 
 #include "core/codecs/codecs.h"
 #include "core/error.h"
+#include "core/round.h"
 #include "document/document.h"
 #include "document/settings.h"
 #include "frames/compositor.h"
@@ -343,7 +344,7 @@ std::vector<TPresetPicture> ListPresetPictures(const fs::path& folder) {
 
 TBitmap32 PresetPreview(const TBitmap32& picture) {
     if (picture.Empty()) return TBitmap32();
-    const int h = std::max(1, RoundI(double(picture.Height()) / double(picture.Width()) * 150.0));
+    const int h = std::max(1, RoundRatioI(picture.Height(), 150, picture.Width()));
     TBitmap32 src(picture);
     src.SetDrawMode(dmOpaque);
     src.SetStretchFilter(sfLinear2);

@@ -3,6 +3,7 @@
 #include "core/codecs/codecs.h"
 #include "core/error.h"
 #include "core/parallel.h"
+#include "core/round.h"
 #include "document/platform.h"
 
 #include <algorithm>
@@ -31,8 +32,8 @@ void GradientDown(TWinColor c1, TWinColor c2, TBitmap32& img) {
     img.BeginUpdate();
     ParallelRows(H, std::size_t(W), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const double f = double(y) / double(H);
-            const TColor32 c = Color32(r1 - RoundI(f * dr), g1 - RoundI(f * dg), b1 - RoundI(f * db), 255);
+            const TColor32 c = Color32(r1 - RoundRatioI(y, dr, H), g1 - RoundRatioI(y, dg, H),
+                                       b1 - RoundRatioI(y, db, H), 255);
             std::fill_n(img.ScanLine(y), W, c);
         }
     });
@@ -45,10 +46,11 @@ void TintMono(TBitmap32& img, TWinColor colour) {
     const int rc = int(colour & 255), gc = int((colour >> 8) & 255), bc = int((colour >> 16) & 255);
     // The factor depends only on R + G + B, so the three results are looked up per sum.
     std::array<TColor32, 766> table{};
+    // x = sum/765 + 1/2 = (2 sum + 765) / 1530, so channel * x is rounded as an exact ratio.
     for (int sum = 0; sum <= 765; ++sum) {
-        const double x = double(sum) / 765.0 + 0.5;
-        table[std::size_t(sum)] =
-            Color32(Clamp(RoundI(rc * x)), Clamp(RoundI(gc * x)), Clamp(RoundI(bc * x)), 255);
+        const long long x = 2LL * sum + 765;
+        table[std::size_t(sum)] = Color32(Clamp(RoundRatioI(rc, x, 1530)), Clamp(RoundRatioI(gc, x, 1530)),
+                                          Clamp(RoundRatioI(bc, x, 1530)), 255);
     }
     img.BeginUpdate();
     ParallelRows(img.Height(), std::size_t(img.Width()), [&](int y0, int y1) {
@@ -93,16 +95,16 @@ int RtxTileWidth(int rtx, int targetWidth, int pictureWidth) {
     int tw = 0;
     switch (rtx) {
     case 1:
-        tw = RoundI(targetWidth / 10.0);
+        tw = RoundRatioI(targetWidth, 10);
         break;
     case 2:
-        tw = RoundI(pictureWidth / 6.7);
+        tw = RoundRatioI(pictureWidth, 10, 67); // / 6.7
         break;
     case 3:
-        tw = RoundI(pictureWidth / 5.0);
+        tw = RoundRatioI(pictureWidth, 5);
         break;
     case 4:
-        tw = RoundI(pictureWidth / 4.0);
+        tw = RoundRatioI(pictureWidth, 4);
         break;
     default:
         return 0;
@@ -153,7 +155,7 @@ bool TextureIt(TBitmap32& target, const FrameSettings& s, const TTextureContext&
     if (mono) TintMono(x, tint);
     x.SetStretchFilter(sfLinear2);
     const int tw = RtxTileWidth(s.RTX, target.Width(), pictureWidth);
-    const int th = std::max(1, RoundI(double(x.Height()) / double(x.Width()) * tw));
+    const int th = std::max(1, RoundRatioI(x.Height(), tw, x.Width()));
     TBitmap32 tile(tw, th);
     StretchTransfer(tile, tile.BoundsRect(), x, x.BoundsRect());
     TileBitmap(tile, target);

@@ -44,6 +44,11 @@ TEST_F(AdjustFixture, ImageSizeFieldsAreCoupledWithoutCascading) {
     d.Edit1Change(30000);
     EXPECT_EQ(d.UpDown1, 10000);
     EXPECT_EQ(d.UpDown3, 32000);
+    // An exact half from a ratio that binary floating point cannot hold: 1 / (20/990) = 49.5 → 50.
+    Load(Picture(20, 990));
+    d.FormShow();
+    d.Edit1Change(1);
+    EXPECT_EQ(d.UpDown2, 50);
 }
 
 TEST_F(AdjustFixture, ImageSizeScalesTheLayersAndOneUndoBringsBothBack) {
@@ -297,6 +302,17 @@ TEST_F(AdjustFixture, CanvasDialogCouplesItsFieldsAndIsOneUndoStep) {
     EXPECT_TRUE(SamePixels(f->Doc.Base(), Picture(4, 2)));
 }
 
+TEST_F(AdjustFixture, CanvasCouplingRoundsTheExactRatio) {
+    // 1 / (20/990) = 49.5 exactly, to the even 50; 49 × (20/990) = 0.99 → 1.
+    Load(Picture(20, 990));
+    THolst& d = commands->Holst;
+    d.FormShow();
+    d.Edit1Change(1);
+    EXPECT_EQ(d.UpDown2, 50);
+    d.Edit2Change(49);
+    EXPECT_EQ(d.UpDown1, 1);
+}
+
 TEST_F(AdjustFixture, CanvasCropVisualCutsTheDraggedSelection) {
     Load(Picture(200, 100));
     THolst& d = commands->Holst;
@@ -323,6 +339,20 @@ TEST_F(AdjustFixture, CanvasCropVisualCutsTheDraggedSelection) {
     ASSERT_EQ(f->Doc.Base().Width(), 40);
     ASSERT_EQ(f->Doc.Base().Height(), 50);
     EXPECT_EQ(f->Doc.Base().Pixel(0, 0), Picture(200, 100).Pixel(20, 20));
+    d.FormClose();
+
+    // k = 110/100: a 55-pixel drag is 60.5 picture pixels exactly, to the even 60; oy = Round(27.27).
+    Load(Picture(110, 50));
+    d.FormShow();
+    f->Doc.Compose();
+    d.CropVisualClick();
+    EXPECT_EQ(d.OffsetX, 0);
+    EXPECT_EQ(d.OffsetY, 27);
+    d.PreviewMouseDown(0, 30);
+    d.PreviewMouseUp(55, 40);
+    d.ApplySelectionClick();
+    EXPECT_EQ(d.Selection, (TRect{0, 3, 60, 14})); // top Round(1.1·3) = 3, bottom Round(1.1·13) = 14
+    EXPECT_EQ(d.UpDown1, 60);
     d.FormClose();
 
     // Crop Visual without a selection (or one off the picture) takes the whole picture.

@@ -36,6 +36,7 @@ TEST(BrowserSampleSize, FitsTheWidthAndLimitsTheHeight) {
     const Case cases[] = {
         {"Wide picture", 200, 50, 100, 25},
         {"Half rounds to even", 200, 25, 100, 12}, // 12.5
+        {"Exact half", 40, 23, 100, 58},           // 57.5, which binary floating point puts below
         {"Very wide picture keeps one row", 1000, 1, 100, 1},
         {"Exactly 1:10 is not limited", 100, 1000, 100, 1000},
         {"Tall picture fits 1000 high", 3, 1000, 3, 1000},

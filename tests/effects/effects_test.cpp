@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -133,9 +134,10 @@ void RefDiagonalBlur(Bitmap24& b, int a) {
         const int u = y - a < 0 ? y : y - a, l = y + a >= H ? y : y + a;
         for (int x = 0; x < W; ++x) {
             const int xl = x - a < 0 ? x : x - a, xr = x + a >= W ? x : x + a;
-            for (int ch = 0; ch < 3; ++ch)
-                At(b, x, y, ch) = std::uint8_t(
-                    (At(b, xl, u, ch) + At(b, xl, l, ch) + At(b, xr, u, ch) + At(b, xr, l, ch)) >> 2);
+            for (int ch = 0; ch < 3; ++ch) {
+                const int sum = At(b, xl, u, ch) + At(b, xl, l, ch) + At(b, xr, u, ch) + At(b, xr, l, ch);
+                At(b, x, y, ch) = std::uint8_t(std::nearbyint(sum / 4.0)); // halves to even
+            }
         }
     }
 }
@@ -158,9 +160,9 @@ TEST(DiagonalBlur, HandValuesAndPasses) {
     At(b, 0, 1, 0) = 40;
     At(b, 0, 2, 0) = 8;
     DiagonalBlur(b, 1);
-    EXPECT_EQ(At(b, 0, 0, 0), (100 + 40 + 100 + 40) >> 2); // 70
-    EXPECT_EQ(At(b, 0, 1, 0), (70 + 8 + 70 + 8) >> 2);     // 39: the upper row is already blurred
-    EXPECT_EQ(At(b, 0, 2, 0), (39 + 8 + 39 + 8) >> 2);     // 23
+    EXPECT_EQ(At(b, 0, 0, 0), 70); // (100 + 40 + 100 + 40) / 4
+    EXPECT_EQ(At(b, 0, 1, 0), 39); // (70 + 8 + 70 + 8) / 4: the upper row is already blurred
+    EXPECT_EQ(At(b, 0, 2, 0), 24); // (39 + 8 + 39 + 8) / 4 = 23.5, half to even
     Bitmap24 small = RandomBitmap(2, 2, 3), same = small;
     DiagonalBlur(small, 5); // smaller than a both ways: each pixel averaged with itself
     EXPECT_TRUE(SameBytes(small, same));
@@ -172,6 +174,63 @@ TEST(DiagonalBlur, HandValuesAndPasses) {
     EXPECT_TRUE(SameBytes(p, q));
     DiagonalBlurPasses(none, -1);
     EXPECT_TRUE(SameBytes(none, RandomBitmap(12, 10, 4)));
+}
+
+TEST(DiagonalBlur, RoundsTheMeanToNearest) {
+    // On a 2 x 2 picture at distance 1 the top-left pixel averages all four pixels.
+    struct Case {
+        int p[4], mean;
+    } cases[] = {
+        {{10, 10, 10, 10}, 10},      {{10, 10, 10, 11}, 10},     {{10, 10, 11, 11}, 10}, // 10.5 -> 10
+        {{11, 11, 12, 12}, 12},                                                          // 11.5 -> 12
+        {{10, 11, 11, 11}, 11},      {{0, 0, 1, 1}, 0},          {{0, 1, 1, 1}, 1},
+        {{254, 255, 255, 255}, 255}, {{255, 255, 255, 255}, 255}};
+    for (const Case& c : cases) {
+        Bitmap24 b(2, 2);
+        At(b, 0, 0, 0) = std::uint8_t(c.p[0]);
+        At(b, 1, 0, 0) = std::uint8_t(c.p[1]);
+        At(b, 0, 1, 0) = std::uint8_t(c.p[2]);
+        At(b, 1, 1, 0) = std::uint8_t(c.p[3]);
+        DiagonalBlur(b, 1);
+        EXPECT_EQ(At(b, 0, 0, 0), c.mean) << c.p[0] << " " << c.p[1] << " " << c.p[2] << " " << c.p[3];
+    }
+}
+
+TEST(DiagonalBlur, KeepsTheBrightnessOverManyPasses) {
+    // A photo-like picture: gradients with seeded noise, darkish like the one that went black.
+    const int W = 96, H = 64;
+    Bitmap24 b(W, H);
+    std::mt19937 rng(7);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int ch = 0; ch < 3; ++ch)
+                At(b, x, y, ch) = std::uint8_t(
+                    std::clamp(30 + 10 * ch + 50 * x / W + 30 * y / H + int(rng() % 41) - 20, 0, 255));
+    auto mean = [&](Bitmap24& p, int ch) {
+        double s = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                s += At(p, x, y, ch);
+        return s / (W * H);
+    };
+    auto roughness = [&](Bitmap24& p) { // mean step between neighbours along a row
+        long long s = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 1; x < W; ++x)
+                s += std::abs(At(p, x, y, 0) - At(p, x - 1, y, 0));
+        return double(s) / (H * (W - 1));
+    };
+    Bitmap24 before = b;
+    DiagonalBlurPasses(b, 100); // 101 passes, as "Настройка размытия" at 100
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(mean(b, ch), mean(before, ch), 1.0) << "channel " << ch;
+    EXPECT_LT(roughness(b), roughness(before) / 4); // and it did blur
+
+    for (int v : {0, 1, 2, 127, 128, 254, 255}) {
+        Bitmap24 u = Uniform(7, 5, v);
+        DiagonalBlurPasses(u, 3);
+        EXPECT_TRUE(SameBytes(u, Uniform(7, 5, v))) << v;
+    }
 }
 
 TEST(ToGreyscale, RoundsHalvesToEvenExactly) {

@@ -348,6 +348,42 @@ TEST_F(FrameFixture, MatUnderTheFrame) {
     EXPECT_EQ(doc.Base().Width(), 400);
 }
 
+TEST(MitreIt, AssemblySizeRoundsExactHalves) {
+    struct Case {
+        int n, wb, hb, t, BW, BH;
+    } cases[] = {
+        {100, 400, 300, 40, 1200, 950}, // the strip tile of side 100 with T = 40 on 400 × 300
+        {7, 25, 11, 10, 32, 22},        // 7/10 · 45 = 31.5 → 32 (binary floating point: 31); 21.7 → 22
+        {3, 11, 55, 22, 8, 14},         // 3/22 · 55 = 7.5 → 8; 3/22 · 99 = 13.5 → 14
+    };
+    for (const Case& c : cases) {
+        const TExtent e = MitreAssemblySize(c.n, c.wb, c.hb, c.t);
+        EXPECT_EQ(e.Width, c.BW) << c.n << " " << c.wb << " " << c.t;
+        EXPECT_EQ(e.Height, c.BH) << c.n << " " << c.hb << " " << c.t;
+    }
+}
+
+TEST(RaisedProfile, ExactHalvesInWidthAndContrast) {
+    // W' 750, DWF 82: g = round(61.5) = 62, so line 61 is the last of the outer slope; with T 200 the
+    // inner slope starts at line 138. FDE 50: h = 3.2, line 61 has contrast round(3.2) = 3.
+    TBitmap32 wide = Uniform(750, 400, clGray32);
+    RaisedProfile(wide, 200, 82, 50);
+    TBitmap32 line = Uniform(750, 400, clGray32);
+    line.RaiseRectTS(61, 61, 750 - 61, 400 - 61, 3);
+    EXPECT_EQ(wide.Pixel(375, 61), line.Pixel(375, 61));
+    EXPECT_EQ(wide.Pixel(375, 62), clGray32);
+
+    // W' 128, FDE 28: h = 2400/128 · 28/50 = 10.5 exactly; DWF 90 gives g = round(11.52) = 12, and
+    // line 11 has contrast round(1 · 10.5) = 10, not 11.
+    TBitmap32 small = Uniform(128, 100, clGray32);
+    RaisedProfile(small, 40, 90, 28);
+    TBitmap32 ten = Uniform(128, 100, clGray32), eleven = ten;
+    ten.RaiseRectTS(11, 11, 128 - 11, 100 - 11, 10);
+    eleven.RaiseRectTS(11, 11, 128 - 11, 100 - 11, 11);
+    ASSERT_NE(ten.Pixel(64, 11), eleven.Pixel(64, 11));
+    EXPECT_EQ(small.Pixel(64, 11), ten.Pixel(64, 11));
+}
+
 TEST(RaisedProfile, NoLinesWhenTheWidthRoundsToZero) {
     TBitmap32 pic = Uniform(400, 30, clGray32);
     RaisedProfile(pic, 5, 1, 100); // g = round(4·0.1) = 0

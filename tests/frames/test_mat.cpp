@@ -60,7 +60,10 @@ TEST_F(MatFixture, MarginAndPhotoOffset) {
     struct Case {
         int W, H, Pole, MatW, MatH, Offset;
     };
-    const Case cases[] = {{400, 300, 10, 440, 340, 20}, {250, 20, 5, 262, 32, 6}, {3, 2, 1, 3, 2, 0}};
+    // 250 · 5% = 12.5 → 12; 150 · 7% = 10.5 → 10 (not 11); 13 · 50% = 6.5 → 6 and p = 3;
+    // 30 · 50% = 15 and p = 7.5 → 8.
+    const Case cases[] = {{400, 300, 10, 440, 340, 20}, {250, 20, 5, 262, 32, 6}, {150, 20, 7, 160, 30, 5},
+                          {13, 4, 50, 19, 10, 3},       {30, 4, 50, 45, 19, 8},   {3, 2, 1, 3, 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.W);
         const TBitmap32 photo = Photo(c.W, c.H);
@@ -102,6 +105,30 @@ TEST_F(MatFixture, PressInContrasts) {
     }
     EXPECT_EQ(b.Pixel(200, 14), mat);
     EXPECT_EQ(b.Pixel(200, 20), clWhite32); // the photo itself is untouched
+}
+
+TEST_F(MatFixture, PressInRoundsExactHalves) {
+    s.Press1 = true;
+    // A 5500-wide mat: n = round(60.5) = 60, so the line 60 pixels outside the photo (contrast 0)
+    // leaves the mat as it is and the next one in is the first drawn.
+    Open(Uniform(5000, 4, clWhite32));
+    s.Pole = 10;
+    s.FDE = 100; // e = 1 then has contrast −2, visible
+    MatIt(doc, s, tmp.Dir(), platform);
+    const TColor32 mat = Color32(10, 20, 30);
+    ASSERT_EQ(doc.Base().Width(), 5500);
+    EXPECT_EQ(doc.Base().Pixel(2750, 250 - 61), mat);
+    EXPECT_EQ(doc.Base().Pixel(2750, 250 - 60), mat);
+    EXPECT_NE(doc.Base().Pixel(2750, 250 - 59), mat);
+
+    // A 256-wide mat with FDE 28: k = 10.5 exactly, so e = 1 has contrast −round(10.5) = −10.
+    Open(Uniform(200, 100, clWhite32));
+    s.Pole = 28; // P = 56, p = 28, n = round(2.816) = 3
+    s.FDE = 28;
+    MatIt(doc, s, tmp.Dir(), platform);
+    ASSERT_EQ(doc.Base().Width(), 256);
+    EXPECT_EQ(doc.Base().Pixel(128, 28 - 3), mat);
+    EXPECT_EQ(doc.Base().Pixel(128, 28 - 2), BlendReg(SetAlpha(clBlack32, 10 * 255 / 100), mat));
 }
 
 TEST_F(MatFixture, ProlongFollowsTheFrameToned) {

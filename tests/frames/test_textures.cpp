@@ -20,6 +20,10 @@ TEST(GradientDown, RowsStepFromTopColourTowardsBottom) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(img.Pixel(x, y), rows[y]) << x << "," << y;
+    // Row 7 of 10 with c1 − c2 = −45: −round(−31.5) = +32 exactly (binary floating point says 31).
+    TBitmap32 tall(1, 10);
+    GradientDown(WinRGB(100, 0, 0), WinRGB(145, 0, 0), tall);
+    EXPECT_EQ(RedComponent(tall.Pixel(0, 7)), 132);
     TBitmap32 empty;
     GradientDown(0, 0xFFFFFF, empty);
     EXPECT_TRUE(empty.Empty());
@@ -36,6 +40,12 @@ TEST(TintMono, HalfToOneAndAHalfOfTheColour) {
     EXPECT_EQ(img.Pixel(1, 0), Color32(0, 64, 128));  // 127.5 to the even 128
     EXPECT_EQ(img.Pixel(2, 0), Color32(0, 107, 212)); // 106.67, 212.5 → 212
     EXPECT_EQ(img.Pixel(3, 0), Color32(0, 128, 255));
+    // Exact halves that binary floating point puts just below: 9·5/6 = 7.5, 57·5/6 = 47.5,
+    // 33·5/6 = 27.5, each to the even neighbour above.
+    TBitmap32 grey(1, 1);
+    grey.SetPixel(0, 0, Color32(85, 85, 85));
+    TintMono(grey, WinRGB(9, 57, 33));
+    EXPECT_EQ(grey.Pixel(0, 0), Color32(8, 48, 28));
 }
 
 TEST(TileBitmap, RepeatsFromTheTopLeftAndCopiesOpaque) {
@@ -94,20 +104,28 @@ struct TextureFixture : ::testing::Test {
 };
 
 TEST_F(TextureFixture, ScaledTileFromThePictureWidth) {
-    // A 64 × 48 texture with item 3 on an 800-pixel-wide picture: tile 160 × 120.
-    const TBitmap32 tex = Photo(64, 48);
-    SaveBmp(tex, s.Texture);
-    s.RTX = 3;
-    TBitmap32 target(400, 250);
-    ASSERT_TRUE(TextureIt(target, s, TTextureContext{}, 800, platform));
+    struct Case {
+        int texW, texH, rtx, pictureWidth, tileW, tileH;
+    } cases[] = {
+        {64, 48, 3, 800, 160, 120}, // a 64 × 48 texture with item 3 on an 800-pixel-wide picture
+        {10, 7, 4, 180, 45, 32},    // 7/10 · 45 = 31.5 exactly, to the even 32
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texW);
+        const TBitmap32 tex = Photo(c.texW, c.texH);
+        SaveBmp(tex, s.Texture);
+        s.RTX = c.rtx;
+        TBitmap32 target(400, 250);
+        ASSERT_TRUE(TextureIt(target, s, TTextureContext{}, c.pictureWidth, platform));
 
-    TBitmap32 x(tex);
-    x.SetStretchFilter(sfLinear2);
-    TBitmap32 tile(160, 120);
-    StretchTransfer(tile, tile.BoundsRect(), x, x.BoundsRect());
-    for (int y = 0; y < 250; y += 7)
-        for (int xx = 0; xx < 400; xx += 3)
-            ASSERT_EQ(target.Pixel(xx, y), tile.Pixel(xx % 160, y % 120));
+        TBitmap32 x(tex);
+        x.SetStretchFilter(sfLinear2);
+        TBitmap32 tile(c.tileW, c.tileH);
+        StretchTransfer(tile, tile.BoundsRect(), x, x.BoundsRect());
+        for (int y = 0; y < 250; y += 7)
+            for (int xx = 0; xx < 400; xx += 3)
+                ASSERT_EQ(target.Pixel(xx, y), tile.Pixel(xx % c.tileW, y % c.tileH)) << xx << "," << y;
+    }
     EXPECT_EQ(platform.CountOf("MessageBox"), 0);
 }
 
