@@ -14,8 +14,8 @@ namespace kv {
 
 enum class SimdLevel { Generic = 0, SSE2 = 1, SSE41 = 2, AVX2 = 3 };
 
-SimdLevel BestSimdLevel();   // the best level this processor supports
-SimdLevel ActiveSimdLevel(); // the level in use: the best one unless lowered
+SimdLevel BestSimdLevel();      // the best level this processor supports
+SimdLevel ActiveSimdLevel();    // the level in use: the best one unless lowered
 void SetSimdLevel(SimdLevel l); // selects l, capped at BestSimdLevel()
 const char* SimdLevelName(SimdLevel l);
 
@@ -24,10 +24,10 @@ const char* SimdLevelName(SimdLevel l);
 using PixelRowRoutine = void (*)(const TColor32* src, TColor32* dst, std::size_t n, int param);
 
 struct FastPath {
-    const char* op;        // the operation, e.g. "BlendLine"
-    SimdLevel level;       // the instruction level the routine needs
-    PixelRowRoutine fn;    // the routine; level Generic is the reference of its operation
-    int paramLo, paramHi;  // the parameter range the operation accepts
+    const char* op;       // the operation, e.g. "BlendLine"
+    SimdLevel level;      // the instruction level the routine needs
+    PixelRowRoutine fn;   // the routine; level Generic is the reference of its operation
+    int paramLo, paramHi; // the parameter range the operation accepts
 };
 
 // Every registered routine, generic ones included.

@@ -52,7 +52,7 @@ struct Job {
 // the caller's. The pool lives until the process ends (never destroyed, so no thread is joined
 // while static objects are being torn down).
 class Pool {
-public:
+  public:
     void Offer(const std::shared_ptr<Job>& job, int helpers) {
         std::lock_guard<std::mutex> lock(fMutex);
         const int wanted = std::min(helpers, kMaxWorkers);
@@ -63,7 +63,7 @@ public:
         fWake.notify_all();
     }
 
-private:
+  private:
     static constexpr int kMaxWorkers = 64;
 
     void Loop() {

@@ -96,9 +96,9 @@ TEST_P(FastPathTable, GivesTheGenericRoutinesBits) {
                 generic->fn(src.data() + offset, want.data() + offset, n, param);
                 f.fn(src.data() + offset, got.data() + offset, n, param);
                 for (std::size_t i = 0; i < want.size(); ++i)
-                    ASSERT_EQ(want[i], got[i]) << "n " << n << ", offset " << offset << ", param " << param
-                                               << ", pixel " << i << ", src " << std::hex << src[i]
-                                               << ", dst " << dst[i];
+                    ASSERT_EQ(want[i], got[i])
+                        << "n " << n << ", offset " << offset << ", param " << param << ", pixel " << i
+                        << ", src " << std::hex << src[i] << ", dst " << dst[i];
             }
 }
 

@@ -24,11 +24,14 @@ TEST(ParallelRows, EveryRowOnceInBandsAcrossThreads) {
     for (int rows : {1, 2, 3, 7, 100, 1001}) {
         std::vector<std::atomic<int>> seen(static_cast<std::size_t>(rows));
         std::atomic<int> calls{0};
-        ParallelRows(rows, 1, [&](int b, int e) {
-            ++calls;
-            for (int y = b; y < e; ++y)
-                ++seen[std::size_t(y)];
-        }, 1);
+        ParallelRows(
+            rows, 1,
+            [&](int b, int e) {
+                ++calls;
+                for (int y = b; y < e; ++y)
+                    ++seen[std::size_t(y)];
+            },
+            1);
         for (int y = 0; y < rows; ++y)
             ASSERT_EQ(seen[std::size_t(y)].load(), 1) << "rows " << rows << ", row " << y;
         EXPECT_EQ(calls.load(), std::min(rows, 4)) << rows;
@@ -55,15 +58,18 @@ TEST(ParallelRows, AnExceptionInABandIsRethrownAfterTheRunningBandsFinish) {
     for (int thrower : {0, 1, 3}) {
         std::atomic<int> started{0}, finished{0};
         try {
-            ParallelRows(4, 1, [&](int b, int) {
-                ++started;
-                if (b == thrower) {
+            ParallelRows(
+                4, 1,
+                [&](int b, int) {
+                    ++started;
+                    if (b == thrower) {
+                        ++finished;
+                        throw std::runtime_error("band " + std::to_string(b));
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     ++finished;
-                    throw std::runtime_error("band " + std::to_string(b));
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                ++finished;
-            }, 1);
+                },
+                1);
             ADD_FAILURE() << "no exception from band " << thrower;
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), "band " + std::to_string(thrower));
@@ -72,7 +78,8 @@ TEST(ParallelRows, AnExceptionInABandIsRethrownAfterTheRunningBandsFinish) {
     }
     // The pool still works afterwards.
     std::atomic<int> rows{0};
-    ParallelRows(8, 1, [&](int b, int e) { rows += e - b; }, 1);
+    ParallelRows(
+        8, 1, [&](int b, int e) { rows += e - b; }, 1);
     EXPECT_EQ(rows.load(), 8);
 }
 
@@ -86,10 +93,14 @@ TEST(ParallelRows, NestedCallsAndConcurrentCallersDoNotDeadlock) {
     for (int c = 0; c < kCallers; ++c)
         callers.emplace_back([&] {
             for (int round = 0; round < 20; ++round)
-                ParallelRows(kOuter, 1, [&](int b, int e) {
-                    for (int y = b; y < e; ++y)
-                        ParallelRows(kInner, 1, [&](int ib, int ie) { total += ie - ib; }, 1);
-                }, 1);
+                ParallelRows(
+                    kOuter, 1,
+                    [&](int b, int e) {
+                        for (int y = b; y < e; ++y)
+                            ParallelRows(
+                                kInner, 1, [&](int ib, int ie) { total += ie - ib; }, 1);
+                    },
+                    1);
         });
     for (std::thread& t : callers)
         t.join();

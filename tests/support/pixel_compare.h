@@ -19,7 +19,7 @@ inline const char* HexColor(TColor32 c, char (&buf)[11]) {
     return buf;
 }
 
-template <class Picture> ::testing::AssertionResult SamePixels(const Picture& a, const Picture& b) {
+template <class Picture>::testing::AssertionResult SamePixels(const Picture& a, const Picture& b) {
     if (a.Width() != b.Width() || a.Height() != b.Height())
         return ::testing::AssertionFailure() << "sizes differ: " << a.Width() << "x" << a.Height() << " vs "
                                              << b.Width() << "x" << b.Height();
@@ -41,14 +41,14 @@ template <class Picture> ::testing::AssertionResult SamePixels(const Picture& a,
         }
     if (differing == 0) return ::testing::AssertionSuccess();
     char ba[11], bb[11];
-    return ::testing::AssertionFailure() << differing << " of " << (long long)a.Width() * a.Height()
-                                         << " pixels differ; first at (" << firstX << "," << firstY << "): "
-                                         << HexColor(firstA, ba) << " vs " << HexColor(firstB, bb)
-                                         << "; largest channel difference " << largest;
+    return ::testing::AssertionFailure()
+           << differing << " of " << (long long)a.Width() * a.Height() << " pixels differ; first at ("
+           << firstX << "," << firstY << "): " << HexColor(firstA, ba) << " vs " << HexColor(firstB, bb)
+           << "; largest channel difference " << largest;
 }
 
 // The 24-bit working bitmaps hold three bytes per pixel, so equal pixels are equal bytes.
-template <class Picture> ::testing::AssertionResult SameBytes(const Picture& a, const Picture& b) {
+template <class Picture>::testing::AssertionResult SameBytes(const Picture& a, const Picture& b) {
     return SamePixels(a, b);
 }
 
