@@ -246,7 +246,7 @@ void TAdjustCommands::RotateAngleClick() {
 }
 
 void TAdjustCommands::SepiaClick() {
-    TintColour = kSepiaColour;
+    Form.AllColor = kSepiaColour;
     RunSepia(Form);
 }
 
@@ -258,8 +258,8 @@ void TAdjustCommands::OneColourClick() {
     TDocument& doc = Form.Doc;
     if (doc.Empty()) return;
     RecordEffectStep(doc);
-    if (auto c = Form.Platform.ColorDialog(TintColour)) {
-        TintColour = *c;
+    if (auto c = Form.Platform.ColorDialog(Form.AllColor)) {
+        Form.AllColor = *c;
         const bool layer = PrepareTarget(Form);
         OneColourTintPicture(EffectTargetPicture(doc), Color32FromWinColor(*c), layer);
     }

@@ -50,9 +50,8 @@ class TAdjustCommands {
     TCropLa CropLa;
     THolst Holst;
     TPovor Povor;
-    // The colour the shared colour dialog starts from in "Оттенки одного цвета"; sepia sets it.
+    // Sepia's colour, which it also leaves in the shared colour dialog (Form.AllColor).
     static constexpr TWinColor kSepiaColour = 7847880; // red 200, green 191, blue 119
-    TWinColor TintColour = 0;
 
     // The menu commands.
     void ColourBalanceClick();      // "Цветовой баланс"

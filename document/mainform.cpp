@@ -303,6 +303,12 @@ void TMainForm::ApplyViewRules() {
 void TMainForm::ViewChanged() {
     ApplyViewRules();
     StatusPanel1 = std::to_string(Doc.Base().Width()) + "x" + std::to_string(Doc.Base().Height());
+    // The "Масштаб" box follows the view's scale whatever changed it (opening a picture sets 100 %).
+    const std::string scale = ScalePercentText(Doc.ImgView.Scale());
+    if (Zoom.Text != scale) {
+        Zoom.Text = scale;
+        Zoom.CaretPos = int(scale.size());
+    }
 }
 
 void TMainForm::Repaint() {
@@ -600,6 +606,10 @@ bool TMainForm::ConfirmOverwrite(const std::string& written, const std::string& 
 }
 
 bool TMainForm::WritePicture(const std::string& name, int filterIndex) {
+    if (filterIndex == kProjectFilterIndex) {
+        WriteProject(Doc, name); // the layers as they are, not the composite
+        return true;
+    }
     CompositeScope composite(Doc);
     const TBitmap32& c = Doc.Composite;
     switch (filterIndex) {
@@ -641,9 +651,10 @@ bool TMainForm::SaveAsClick() {
     if (!r || r->FileName.empty()) return false;
     const int index = r->FilterIndex >= 1 && r->FilterIndex <= kSaveFilterCount ? r->FilterIndex : 1;
     SaveDialogFilterIndex = index;
-    const std::string written = SaveAsTarget(r->FileName, index);
+    const TSaveAsTarget target = SaveAsTarget(r->FileName, index);
+    const std::string& written = target.FileName;
     if (!ConfirmOverwrite(written, r->FileName)) return false;
-    if (!WritePicture(written, index)) return false;
+    if (!WritePicture(written, target.FilterIndex)) return false;
     OpenDialogFileName.clear();
     SaveDialogFileName = written;
     if (!Recent.Contains(written)) Recent.Add(written);
@@ -657,7 +668,7 @@ bool TMainForm::SaveAsClick() {
 }
 
 bool TMainForm::ExportClick(int position) {
-    if (position < 0 || position >= kSaveFilterCount) return false;
+    if (position < 0 || position >= kExportFormatCount) return false;
     SaveDialogFilterIndex = position + 1;
     return SaveAsClick();
 }
@@ -769,7 +780,10 @@ void TMainForm::ControlBarClick() {
 void TMainForm::HelpClick() {
     const std::filesystem::path folder =
         Folders.Program.empty() ? std::filesystem::path(Platform.ProgramFolder()) : Folders.Program;
-    Platform.ShellOpenFile((folder / kHelpFileName).string());
+    const std::string page = (folder / kHelpIndexPage).string();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(page, ec)) throw Error("Справка не найдена: " + page);
+    if (!Platform.ShellOpenFile(page)) Platform.ShowHelpWindow(page);
 }
 
 void TMainForm::SupportClick() {

@@ -39,7 +39,10 @@ struct TMenu {
 
 inline const std::string kAskToSaveText = "Изображение было изменено. Сохранить?";
 inline const std::string kRecentSubmenu = "Недавние файлы";
-inline const std::string kHelpFileName = "Help.chm";
+// The help pages (HTML) in the program folder, opened at their contents page.
+inline const std::string kHelpIndexPage = "Help/index.html";
+// Start colour of the shared colour dialog AllColor: red 200, green 191, blue 119.
+constexpr TWinColor kAllColorStart = 0x0077BFC8u; // 0x00BBGGRR
 
 // "О программе": a picture, the product name, a line describing the program and the maker's name;
 // a click on the maker's name starts a mail message to the support address.
@@ -80,6 +83,9 @@ class TMainForm {
     }
 
     TRecentFiles Recent;
+    // The shared colour dialog's colour, where the next colour dialog starts: the frame panel's
+    // colour buttons and "Оттенки одного цвета" start from it, "Эффект сепия" sets it.
+    TWinColor AllColor = kAllColorStart;
     TCompress Compress;
     TGifType GifType;
 
@@ -175,7 +181,8 @@ class TMainForm {
     void PanelStyleClick(bool modern); // "Классический" / "Современный"
     void ControlBarClick();            // a click on the empty part of the classic control bar
 
-    // "Справка".
+    // "Справка": the help pages with the system's viewer, or in the editor's help window when the
+    // system has none.
     void HelpClick();
     void SupportClick();
     void WebSiteClick();

@@ -13,10 +13,11 @@ class TDocument;
 class TPlatform;
 
 inline const std::string kOpenFilter =
-    "Все форматы|*.qrv;*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*png;*jpe|GIF Image (*.gif)|*.gif|"
-    "JPEG Image File (*.jpg)|*.jpg;*.jpeg:*jpe|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|"
-    "Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf|Ostrand Project (*.qrv)|*.qrv|"
-    "PNG Image (*.png)|*.png";
+    "Все форматы|*.qrv;*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.jpe;*.tif;*.tiff|GIF Image "
+    "(*.gif)|*.gif|"
+    "JPEG Image File (*.jpg)|*.jpg;*.jpeg;*.jpe|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|"
+    "Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf|Проект Korvalis (*.qrv)|*.qrv|"
+    "PNG Image (*.png)|*.png|TIFF Image (*.tif)|*.tif;*.tiff";
 
 // The extension exactly as written: the part of the last path component from its last point on.
 std::string RawExtensionOf(const std::string& fileName);

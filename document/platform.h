@@ -92,8 +92,9 @@ class TPlatform {
     virtual bool ClipboardHasBitmap() = 0;
     virtual bool ClipboardGetBitmap(TBitmap32& picture) = 0; // false when none; alpha 255
 
-    // Shell.
-    virtual void ShellOpenFile(const std::string& fileName) = 0; // with its viewer, maximised
+    // Shell. ShellOpenFile opens a file with its viewer, maximised, and answers false when the
+    // system has no program to show it (then nothing was started).
+    virtual bool ShellOpenFile(const std::string& fileName) = 0;
     virtual void ShellOpenUrl(const std::string& url) = 0;
     virtual void ShellMailTo(const std::string& address) = 0;
 
@@ -129,6 +130,11 @@ class TPlatform {
     // with its aspect kept (nearest pixels); returns when the user presses Esc or clicks. A
     // platform without a screen shows nothing.
     virtual void ShowFullScreen(const TBitmap32& picture) { (void)picture; }
+
+    // The editor's own help window for a system without a viewer for the help pages: a modeless
+    // browser over the HTML pages, showing `page` (links between the pages work). A platform
+    // without a screen shows nothing.
+    virtual void ShowHelpWindow(const std::string& page) { (void)page; }
 };
 
 } // namespace kv

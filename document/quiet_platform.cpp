@@ -45,7 +45,9 @@ bool TQuietPlatform::ClipboardHasBitmap() {
 bool TQuietPlatform::ClipboardGetBitmap(TBitmap32&) {
     return false;
 }
-void TQuietPlatform::ShellOpenFile(const std::string&) {}
+bool TQuietPlatform::ShellOpenFile(const std::string&) {
+    return false; // no screen: nothing to show the file on
+}
 void TQuietPlatform::ShellOpenUrl(const std::string&) {}
 void TQuietPlatform::ShellMailTo(const std::string&) {}
 int TQuietPlatform::StartTimer(int, std::function<void()>) {

@@ -1,19 +1,8 @@
 #include "document/saving.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace kv {
-
-namespace {
-bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
-    if (s.size() < suffix.size()) return false;
-    return std::equal(
-        suffix.begin(), suffix.end(), s.end() - std::ptrdiff_t(suffix.size()), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-}
-} // namespace
 
 std::string SaveAsExtension(int filterIndex) {
     switch (filterIndex) {
@@ -27,14 +16,29 @@ std::string SaveAsExtension(int filterIndex) {
         return ".png";
     case 5:
         return ".tif";
+    case kProjectFilterIndex:
+        return ".qrv";
     default:
         return "";
     }
 }
 
-std::string SaveAsTarget(const std::string& dialogName, int filterIndex) {
-    const std::string ext = SaveAsExtension(filterIndex);
-    return EndsWithNoCase(dialogName, ext) ? dialogName : dialogName + ext;
+int FilterIndexOfName(const std::string& fileName) {
+    const std::string ext = codecs::ExtensionOf(fileName);
+    if (ext == ".bmp") return 1;
+    if (ext == ".jpg" || ext == ".jpeg") return 2;
+    if (ext == ".gif") return 3;
+    if (ext == ".png") return 4;
+    if (ext == ".tif" || ext == ".tiff") return 5;
+    if (ext == ".qrv") return kProjectFilterIndex;
+    return 0;
+}
+
+TSaveAsTarget SaveAsTarget(const std::string& dialogName, int filterIndex) {
+    // The extension the user typed says what they want back ("framed.jpg" with the PNG filter is a
+    // JPEG named framed.jpg, not framed.jpg.png).
+    if (const int typed = FilterIndexOfName(dialogName)) return {dialogName, typed};
+    return {dialogName + SaveAsExtension(filterIndex), filterIndex};
 }
 
 TSaveKind SaveKindOf(const std::string& fileName) {

@@ -11,14 +11,25 @@ namespace kv {
 
 inline const std::string kSaveFilter =
     "Bitmaps (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|GIF Image (*.gif)|*.gif|PNG Image (*.png)|*.png|"
-    "TIFF Image (*.tif)|*.tif";
-constexpr int kSaveFilterCount = 5;
+    "TIFF Image (*.tif)|*.tif|Проект Korvalis (*.qrv)|*.qrv";
+constexpr int kSaveFilterCount = 6;
+constexpr int kProjectFilterIndex = 6;
+// "Экспорт изображения" preselects the first five filters, the flat picture formats.
+constexpr int kExportFormatCount = 5;
 
-// Extension "Сохранить как..." gives a filter index (1..5), or "" outside that range.
+// Extension "Сохранить как..." gives a filter index (1..6), or "" outside that range.
 std::string SaveAsExtension(int filterIndex);
-// The name "Сохранить как..." writes: the dialog's name, with the filter's extension appended
-// unless it already ends with it (any case).
-std::string SaveAsTarget(const std::string& dialogName, int filterIndex);
+// The filter whose format a name's extension names (any case): .bmp 1, .jpg/.jpeg 2, .gif 3,
+// .png 4, .tif/.tiff 5, .qrv 6; 0 for any other extension or none.
+int FilterIndexOfName(const std::string& fileName);
+// What "Сохранить как..." writes: a name that already ends in an extension naming a format is
+// written in that format under that name; any other name gets the chosen filter's extension.
+struct TSaveAsTarget {
+    std::string FileName;
+    int FilterIndex = 1;
+    bool operator==(const TSaveAsTarget&) const = default;
+};
+TSaveAsTarget SaveAsTarget(const std::string& dialogName, int filterIndex);
 
 // What "Сохранить..." writes for a name's extension (any case).
 enum class TSaveKind { None, Bmp, Project, Gif, Jpeg, Png };

@@ -87,8 +87,8 @@ void BoxReduce(const TBitmap32& src, TBitmap32& dst) {
 } // namespace
 
 const std::vector<std::string>& TTHumbview::Masks() {
-    static const std::vector<std::string> masks{"*.BMP", "*.JPG", "*.WMF", "*.EMF", "*.ICO",
-                                                "*.GIF", "*.PCX", "*.TGA", "*.PNG"};
+    static const std::vector<std::string> masks{"*.BMP", "*.JPG", "*.WMF", "*.EMF", "*.ICO", "*.GIF",
+                                                "*.PCX", "*.TGA", "*.PNG", "*.TIF", "*.TIFF"};
     return masks;
 }
 

@@ -42,7 +42,7 @@ enum class TThumbChange { Entries, Picture, Selection, Scroll, Layout };
 
 class TTHumbview {
   public:
-    // The nine file masks of a scan, in scan order (matched case-insensitively).
+    // The file masks of a scan, in scan order (matched case-insensitively).
     static const std::vector<std::string>& Masks();
 
     // Properties (defaults as every catalog uses them, except Size).
@@ -58,7 +58,7 @@ class TTHumbview {
     bool AsButtons = true;
     bool Deferred = false;
     // The masks of a scan ("*.ext", in scan order, matched by extension case-insensitively); empty
-    // for the nine of Masks(). A catalog that lists other kinds of files sets its own.
+    // for those of Masks(). A catalog that lists other kinds of files sets its own.
     std::vector<std::string> FileMasks;
 
     // Size in per cent of MaxWidth x MaxHeight (at least 1); a change recomputes the layout, and the

@@ -91,7 +91,7 @@ bool ParseInteger(std::string_view v, long long& out, int base = 10) {
 }
 
 [[noreturn]] void BadValue(std::string_view key, std::string_view value, const std::string& why) {
-    throw Error("--frame: " + std::string(key) + "=" + std::string(value) + ": " + why);
+    throw Error(std::string(key) + "=" + std::string(value) + ": " + why);
 }
 
 } // namespace
@@ -121,7 +121,7 @@ void SetFrameParam(FrameSettings& s, std::string_view key, std::string_view valu
     key = Trim(key);
     value = Trim(value);
     const FrameParam* p = FindFrameParam(key);
-    if (!p) throw Error("--frame: unknown key \"" + std::string(key) + "\"");
+    if (!p) throw Error("unknown key \"" + std::string(key) + "\"");
     long long v = 0;
     switch (p->Kind) {
     case K::Text:
@@ -183,7 +183,7 @@ void SetFrameParams(FrameSettings& settings, std::string_view list) {
         if (Trim(item).empty()) continue;
         const std::size_t eq = item.find('=');
         if (eq == std::string_view::npos)
-            throw Error("--frame: expected KEY=VALUE, got \"" + std::string(item) + "\"");
+            throw Error("expected KEY=VALUE, got \"" + std::string(item) + "\"");
         SetFrameParam(s, item.substr(0, eq), item.substr(eq + 1));
     }
     settings = s;

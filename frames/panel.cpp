@@ -225,9 +225,9 @@ void TFramePanel::SetSwatch(TSwatch swatch, TWinColor c) {
 }
 
 void TFramePanel::ColorButtonClick(TSwatch swatch) {
-    const std::optional<TWinColor> c = Form.Platform.ColorDialog(AllColor);
+    const std::optional<TWinColor> c = Form.Platform.ColorDialog(Form.AllColor);
     if (!c) return;
-    AllColor = *c;
+    Form.AllColor = *c;
     SetSwatch(swatch, *c);
 }
 

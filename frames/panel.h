@@ -19,9 +19,6 @@ class TMainForm;
 // The colour swatches of the panel.
 enum class TSwatch { SColor, k1, k2, MoColor, MatSC, MatK1, MatK2, Panel12 };
 
-// Start colour of the shared colour dialog AllColor.
-constexpr TWinColor kAllColorStart = WinRGB(200, 191, 119);
-
 class TFramePanel {
   public:
     explicit TFramePanel(TMainForm& form);
@@ -31,8 +28,6 @@ class TFramePanel {
     TMainForm& Form;
     // The control values. S.Texture and S.MatTexture are TeNamo and MTeNamo.
     FrameSettings S;
-    // The shared colour dialog's colour: where the next colour dialog starts.
-    TWinColor AllColor = kAllColorStart;
 
     // Enabled states (refreshed by the section refreshes).
     bool TexturaEnabled = true;   // "Текстура": outer frame only

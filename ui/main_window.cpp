@@ -216,6 +216,9 @@ MainWindow::MainWindow(QtPlatform& platform, std::vector<std::string> args, QWid
     fViewSubscription = fForm->Doc.ImgView.SubscribeChange([this] {
         RefreshActions();
         fStatus1->setText(fForm->Doc.Empty() ? QString() : Q(fForm->StatusPanel1));
+        // The model has brought the scale text up to date; the box shows it at once, except while
+        // the user's own typing is being applied (that handler shows the result itself).
+        if (!fEditingScale) ShowZoom();
     });
     fForm->OnShellChanged = [this] { RefreshShell(); };
     qApp->installEventFilter(this);
@@ -468,7 +471,9 @@ void MainWindow::ShowZoom() {
 void MainWindow::ScaleComboEdited(const QString& text) {
     if (fShowingZoom) return;
     fForm->Zoom.Text = text.toStdString();
+    fEditingScale = true;
     Guard([this] { ScaleComboChange(fForm->Zoom, fForm->Doc); });
+    fEditingScale = false;
     ShowZoom();
 }
 

@@ -130,6 +130,7 @@ class MainWindow : public QMainWindow {
     int fViewSubscription = 0;
     bool fShown = false;
     bool fShowingZoom = false;
+    bool fEditingScale = false;
     bool fPlacing = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "ui/fullscreen_view.h"
+#include "ui/help_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,11 +22,15 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QPainter>
 #include <QPalette>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -194,6 +199,7 @@ QtPlatform::~QtPlatform() {
         delete t;
     for (auto& [model, w] : fWindows)
         delete w.data();
+    delete fHelpWindow.data(); // gone already when the main window owned it
 }
 
 QWidget* QtPlatform::Parent() const {
@@ -378,26 +384,55 @@ bool QtPlatform::ClipboardGetBitmap(TBitmap32& picture) {
     return true;
 }
 
-std::string QtPlatform::HelpPageFor(const std::string& helpFile) {
-    return (fs::path(helpFile).parent_path() / "Help" / "index.html").string();
+namespace {
+
+// Runs a short query program and returns its first output line ("" when it fails or is missing).
+QString QueryLine(const QString& program, const QStringList& args) {
+    if (QStandardPaths::findExecutable(program).isEmpty()) return {};
+    QProcess p;
+    p.start(program, args, QIODevice::ReadOnly);
+    if (!p.waitForFinished(3000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return {};
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
-void QtPlatform::ShellOpenFile(const std::string& fileName) {
-    std::string target = fileName;
-    // Compiled help has no viewer here: the same pages are installed as HTML in Help/.
-    std::string ext = fs::path(fileName).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == ".chm") {
-        target = HelpPageFor(fileName);
-        std::error_code ec;
-        if (!fs::exists(target, ec)) throw Error("Справка не найдена: " + target);
-    } else {
-        std::error_code ec;
-        if (!fs::exists(target, ec)) throw Error("Файл не найден: " + target);
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Q(target))))
-        throw Error("Не удалось открыть файл " + target + ": нет программы для его просмотра.");
+} // namespace
+
+bool QtPlatform::SystemHasViewerFor(const std::string& fileName) {
+    // Without the desktop's launcher Qt opens nothing; QDesktopServices reports that itself. With it,
+    // the launcher starts in the background and fails there when no program is registered for the
+    // file's type, so the registration is asked first.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return true;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(Q(fileName));
+    if (!QueryLine(QStringLiteral("xdg-mime"),
+                   {QStringLiteral("query"), QStringLiteral("default"), type.name()})
+             .isEmpty())
+        return true;
+    // Web pages also open in any browser the launcher knows by name.
+    if (!type.inherits(QStringLiteral("text/html"))) return false;
+    if (!qEnvironmentVariableIsEmpty("BROWSER")) return true;
+    for (const char* b : {"x-www-browser", "www-browser", "firefox", "firefox-esr", "chromium",
+                          "chromium-browser", "google-chrome", "epiphany", "konqueror", "falkon", "midori"})
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(b)).isEmpty()) return true;
+    return false;
+}
+
+bool QtPlatform::ShellOpenFile(const std::string& fileName) {
+    std::error_code ec;
+    if (!fs::exists(fileName, ec)) throw Error("Файл не найден: " + fileName);
+    const bool viewer = fViewerProbe ? fViewerProbe(fileName) : SystemHasViewerFor(fileName);
+    if (!viewer) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(fileName)));
+}
+
+void QtPlatform::ShowHelpWindow(const std::string& page) {
+    // Owned by the main window (never by a dialog that happens to be active), so it lives on.
+    if (!fHelpWindow) fHelpWindow = new HelpWindow(fMainWindow.data());
+    fHelpWindow->ShowPage(Q(page));
 }
 
 void QtPlatform::ShellOpenUrl(const std::string& url) {

@@ -2,6 +2,7 @@
 // QtPlatform: the platform services of document/platform.h on Qt 6 Widgets. Construct it after the
 // QApplication. Dialog models are shown through window factories registered by their DialogName.
 #include "document/platform.h"
+#include "ui/help_window.h"
 
 #include <QColor>
 #include <QFont>
@@ -83,7 +84,7 @@ class QtPlatform : public TPlatform {
     void ClipboardPutBitmap(const TBitmap32& picture) override;
     bool ClipboardHasBitmap() override;
     bool ClipboardGetBitmap(TBitmap32& picture) override;
-    void ShellOpenFile(const std::string& fileName) override;
+    bool ShellOpenFile(const std::string& fileName) override;
     void ShellOpenUrl(const std::string& url) override;
     void ShellMailTo(const std::string& address) override;
     int StartTimer(int periodMs, std::function<void()> fn) override;
@@ -99,9 +100,15 @@ class QtPlatform : public TPlatform {
     std::string WorkingFolder() override;
     void SetViewCursor(TCursorShape shape) override;
     void ShowFullScreen(const TBitmap32& picture) override;
+    void ShowHelpWindow(const std::string& page) override;
 
-    // The help page a help file name stands for: "<folder>/Help/index.html" beside "Help.chm".
-    static std::string HelpPageFor(const std::string& helpFile);
+    // Whether the system has a program that shows this file. The default asks the desktop's
+    // launcher and its MIME defaults; tests put a fixed answer here.
+    using ViewerProbe = std::function<bool(const std::string& fileName)>;
+    void SetViewerProbe(ViewerProbe probe) { fViewerProbe = std::move(probe); }
+    static bool SystemHasViewerFor(const std::string& fileName);
+    // The editor's help window, once ShowHelpWindow has made it (null before).
+    HelpWindow* HelpWindowShown() const { return fHelpWindow; }
 
   private:
     QWidget* Parent() const;
@@ -119,6 +126,8 @@ class QtPlatform : public TPlatform {
     // (the editor asks on every view change).
     std::optional<bool> fClipboardHasImage;
     QMetaObject::Connection fClipboardWatch;
+    ViewerProbe fViewerProbe;
+    QPointer<HelpWindow> fHelpWindow;
 };
 
 } // namespace kv::ui

@@ -86,7 +86,9 @@ bool TBatchPlatform::ClipboardGetBitmap(TBitmap32&) {
     return false;
 }
 
-void TBatchPlatform::ShellOpenFile(const std::string&) {}
+bool TBatchPlatform::ShellOpenFile(const std::string&) {
+    return false; // no screen: nothing to show the file on
+}
 void TBatchPlatform::ShellOpenUrl(const std::string&) {}
 void TBatchPlatform::ShellMailTo(const std::string&) {}
 

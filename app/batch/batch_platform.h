@@ -38,7 +38,7 @@ class TBatchPlatform final : public TPlatform {
     void ClipboardPutBitmap(const TBitmap32& picture) override;
     bool ClipboardHasBitmap() override;
     bool ClipboardGetBitmap(TBitmap32& picture) override;
-    void ShellOpenFile(const std::string& fileName) override;
+    bool ShellOpenFile(const std::string& fileName) override;
     void ShellOpenUrl(const std::string& url) override;
     void ShellMailTo(const std::string& address) override;
     int StartTimer(int periodMs, std::function<void()> fn) override;

@@ -37,7 +37,11 @@ void ResolveTexture(std::string& path, int tab, const std::string& programFolder
 
 void ApplyFrameList(FrameSettings& panel, const std::string& list, const std::string& programFolder) {
     const std::string texture = panel.Texture, matTexture = panel.MatTexture;
-    SetFrameParams(panel, list);
+    try {
+        SetFrameParams(panel, list);
+    } catch (const Error& e) {
+        throw Error(std::string("--frame: ") + e.what());
+    }
     if (panel.Texture != texture) ResolveTexture(panel.Texture, panel.Tab, programFolder);
     if (panel.MatTexture != matTexture) ResolveTexture(panel.MatTexture, panel.MatTab, programFolder);
     ApplyPanelRules(panel);

@@ -1,7 +1,7 @@
 #pragma once
 // Picture codecs. Every decoder returns a TBitmap32 that already follows the Assign rules:
 // a 32-bit BMP keeps its fourth byte as alpha, any other BMP depth gives alpha 255, and every other
-// format (JPEG, PNG, GIF, ICO, PCX, TGA) is composed over black and then made opaque.
+// format (JPEG, PNG, GIF, ICO, PCX, TGA, TIFF) is composed over black and then made opaque.
 // Decoders reject truncated, malformed or oversized input with an Error naming the file and the fault,
 // before allocating anything beyond the size limit.
 #include "core/bitmap32.h"
@@ -22,7 +22,7 @@ void WriteWholeFile(const std::string& fileName, const std::uint8_t* data, std::
 std::string ExtensionOf(const std::string& fileName);
 
 // The generic picture loader: picks the decoder by extension, case-insensitively
-// (.bmp, .jpg/.jpeg/.jpe, .png, .gif, .ico, .emf/.wmf, and .pcx/.tga for thumbnails).
+// (.bmp, .jpg/.jpeg/.jpe, .png, .gif, .ico, .tif/.tiff, .emf/.wmf, and .pcx/.tga for thumbnails).
 // Unknown extensions: "Unknown picture file extension (.%s)".
 TBitmap32 LoadPicture(const std::string& fileName);
 
@@ -44,6 +44,7 @@ TBitmap32 DecodeGIF(const std::uint8_t* data, std::size_t n, const std::string& 
 TBitmap32 DecodeICO(const std::uint8_t* data, std::size_t n, const std::string& name); // largest entry
 TBitmap32 DecodePCX(const std::uint8_t* data, std::size_t n, const std::string& name);
 TBitmap32 DecodeTGA(const std::uint8_t* data, std::size_t n, const std::string& name);
+TBitmap32 DecodeTIFF(const std::uint8_t* data, std::size_t n, const std::string& name); // first image
 
 // Encoders. All write the colour channels only (alpha dropped) unless stated.
 Bytes EncodeBMP32(const TBitmap32& bmp); // the 32-bit stream layout, alpha kept

@@ -170,6 +170,8 @@ TBitmap32 LoadPicture(const std::string& fileName) {
         decode = DecodePCX;
     else if (ext == ".tga")
         decode = DecodeTGA;
+    else if (ext == ".tif" || ext == ".tiff")
+        decode = DecodeTIFF;
     else if (ext == ".wmf" || ext == ".emf")
         throw Error(fileName + ": metafiles (.wmf, .emf) cannot be opened yet");
     else {

@@ -187,14 +187,13 @@ TEST_F(AdjustFixture, SepiaAndBlackAndWhiteOnTheBaseAndOnALayerKeepingItsAlpha) 
     EXPECT_EQ(layer.Bitmap.Pixel(0, 0), Color32(255, 255, 189, 40));
 }
 
-TEST_F(AdjustFixture, OneColourTintStartsFromTheSepiaColourAndACancelLeavesThePicture) {
+TEST_F(AdjustFixture, OneColourTintStartsFromTheSharedColourAndACancelLeavesThePicture) {
     const TBitmap32 start = Filled(2, 2, Color32(255, 255, 255, 255));
     Load(start);
-    Run("Эффекты", "Эффект сепия");
-    Load(start);
+    // A fresh window starts the dialog at the shared colour, red 200, green 191, blue 119.
     platform.ColorAnswers.push_back(std::nullopt);
     Run("Эффекты", "Оттенки одного цвета");
-    EXPECT_EQ(platform.TextsOf("ColorDialog").back(), "77BFC8"); // 7847880: red 200, green 191, blue 119
+    EXPECT_EQ(platform.TextsOf("ColorDialog").back(), "77BFC8"); // 7847880
     EXPECT_TRUE(SamePixels(f->Doc.Base(), start));
     EXPECT_EQ(f->Doc.History.UndoKind, kHistEffect); // the recorded step stands
 
@@ -210,6 +209,17 @@ TEST_F(AdjustFixture, OneColourTintStartsFromTheSepiaColourAndACancelLeavesThePi
     EXPECT_EQ(f->Doc.Base().Pixel(1, 0), Color32(163, 81, 40));
     f->UndoClick();
     EXPECT_TRUE(SamePixels(f->Doc.Base(), two));
+
+    // The confirmed colour is shared: the next dialog starts there, until sepia sets its own colour.
+    EXPECT_EQ(f->AllColor, TWinColor(0x00204080));
+    platform.ColorAnswers.push_back(std::nullopt);
+    Run("Эффекты", "Оттенки одного цвета");
+    Run("Эффекты", "Эффект сепия");
+    EXPECT_EQ(f->AllColor, TWinColor(7847880));
+    platform.ColorAnswers.push_back(std::nullopt);
+    Run("Эффекты", "Оттенки одного цвета");
+    EXPECT_EQ(platform.TextsOf("ColorDialog"),
+              (std::vector<std::string>{"77BFC8", "77BFC8", "204080", "77BFC8"}));
 }
 
 // ---- Batch steps: ranges ------------------------------------------------------------------------

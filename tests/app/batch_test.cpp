@@ -204,8 +204,9 @@ TEST_F(BatchTest, CommandLineMistakesExitWithUsage) {
         {{"--overwrite=yes", in}, "--overwrite takes no value"},
         {{"--frobnicate", "-o", out, in}, "unknown option \"--frobnicate\""},
         {{"--preset", "999", "-o", out, in}, "holds 20 presets (0..19)"},
-        {{"--frame", "Thicka=99", "-o", out, in}, "Thicka"},
-        {{"--frame", "Colour=FF0000", "-o", out, in}, "Colour"},
+        // The option is named once, right after the program's name.
+        {{"--frame", "Thicka=99", "-o", out, in}, "korvalis-batch: --frame: Thicka=99: out of range 1..35"},
+        {{"--frame", "Colour=FF0000", "-o", out, in}, "korvalis-batch: --frame: unknown key \"Colour\""},
         {{"--effect", "sparkle", "-o", out, in}, "unknown effect \"sparkle\""},
         {{"--effect", "wave", "--param", "TWaves.Value=999", "-o", out, in}, "TWaves.Value"},
         {{"--effect", "wave", "--param", "TWaves.Speed=1", "-o", out, in}, "TWaves.Speed"},

@@ -73,7 +73,7 @@ TEST(LoadPicture, UnknownExtensionsKeepTheirCaseInTheMessage) {
     EXPECT_EQ(LoadError("/nowhere/Picture.XyZ"), "Unknown picture file extension (.XyZ)");
     // A point in a folder name is no extension.
     EXPECT_EQ(LoadError("/nowhere/a.bmp/file"), "Unknown picture file extension (.)");
-    EXPECT_EQ(LoadError("/nowhere/file.tif"), "Unknown picture file extension (.tif)");
+    EXPECT_EQ(LoadError("/nowhere/file.webp"), "Unknown picture file extension (.webp)");
 }
 
 TEST(LoadPicture, MetafilesFailWithAClearMessage) {

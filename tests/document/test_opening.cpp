@@ -276,3 +276,85 @@ TEST(RecentFiles, AddFollowsTheSubmenuRules) {
     EXPECT_EQ(r.Captions, (std::vector<std::string>{"x", "y", "z"}));
     EXPECT_FALSE(r.IsPlaceholder(0));
 }
+
+namespace {
+// The mask lists of a filter text by caption ("caption|masks|caption|masks...").
+std::vector<std::pair<std::string, std::vector<std::string>>> FilterEntries(const std::string& filter) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t bar; (bar = filter.find('|', from)) != std::string::npos; from = bar + 1)
+        parts.push_back(filter.substr(from, bar - from));
+    parts.push_back(filter.substr(from));
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::vector<std::string> masks;
+        std::size_t f = 0;
+        for (std::size_t semi; (semi = parts[i + 1].find(';', f)) != std::string::npos; f = semi + 1)
+            masks.push_back(parts[i + 1].substr(f, semi - f));
+        masks.push_back(parts[i + 1].substr(f));
+        out.push_back({parts[i], masks});
+    }
+    return out;
+}
+bool Matches(const std::vector<std::string>& masks, const std::string& name) {
+    for (const std::string& m : masks)
+        if (m.rfind("*.", 0) == 0 && codecs::ExtensionOf(name) == codecs::ExtensionOf(m)) return true;
+    return false;
+}
+} // namespace
+
+TEST_F(Opening, OpenFilterOffersEveryOpenableKind) {
+    const auto entries = FilterEntries(kOpenFilter);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].first, "Все форматы");
+    auto masksOf = [&](const std::string& caption) {
+        for (const auto& [c, m] : entries)
+            if (c == caption) return m;
+        ADD_FAILURE() << "no entry " << caption;
+        return std::vector<std::string>{};
+    };
+    for (const char* name : {"a.qrv", "a.gif", "a.jpg", "a.jpeg", "a.jpe", "a.bmp", "a.ico", "a.emf", "a.wmf",
+                             "a.png", "a.tif", "a.tiff"})
+        EXPECT_TRUE(Matches(entries[0].second, name)) << name;
+    for (const char* name : {"a.jpg", "a.jpeg", "a.jpe"})
+        EXPECT_TRUE(Matches(masksOf("JPEG Image File (*.jpg)"), name)) << name;
+    for (const char* name : {"a.tif", "a.tiff"})
+        EXPECT_TRUE(Matches(masksOf("TIFF Image (*.tif)"), name)) << name;
+    EXPECT_EQ(masksOf("Проект Korvalis (*.qrv)"), std::vector<std::string>{"*.qrv"});
+}
+
+TEST_F(Opening, TiffFilesOpenLikeAnyPicture) {
+    Start();
+    const TBitmap32 pic = Picture(12, 9);
+    for (const char* name : {"t.tif", "T2.TIFF"}) {
+        codecs::SaveTIFF(pic, Path(name));
+        Open(Path(name));
+        EXPECT_TRUE(SamePixels(form->Doc.Base(), pic)) << name;
+        EXPECT_EQ(form->StatusPanel1, "12x9");
+    }
+}
+
+TEST_F(Opening, ScaleBoxShowsTheViewsScaleAfterOpening) {
+    Start();
+    TMainForm& f = *form;
+    Open(MakePicture("small.bmp", Picture(100, 80)));
+    f.FitToWindowClick(); // enlarges the small picture
+    ASSERT_GT(f.Doc.ImgView.Scale(), 1.0f);
+    EXPECT_EQ(f.Zoom.Text, ScalePercentText(f.Doc.ImgView.Scale()));
+    // Another small picture opens at 100 %, and the box says so.
+    Open(MakePicture("small2.bmp", Picture(60, 40)));
+    EXPECT_EQ(f.Doc.ImgView.Scale(), 1.0f);
+    EXPECT_EQ(f.Zoom.Text, "100%");
+    // A larger one is fitted and the box shows the fitted scale.
+    f.Scale100Click();
+    Open(MakePicture("big.bmp", Picture(1600, 300)));
+    EXPECT_LT(f.Doc.ImgView.Scale(), 1.0f);
+    EXPECT_EQ(f.Zoom.Text, ScalePercentText(f.Doc.ImgView.Scale()));
+    EXPECT_NE(f.Zoom.Text, "100%");
+    // A recent-files click resets the scale the same way.
+    f.FitToWindowClick();
+    f.Doc.Modified = kMarkClean;
+    f.RecentItemClick(1); // small2.bmp
+    EXPECT_EQ(f.Doc.Base().Width(), 60);
+    EXPECT_EQ(f.Zoom.Text, "100%");
+}

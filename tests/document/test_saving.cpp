@@ -102,20 +102,46 @@ TEST_F(Saving, SaveOfAProjectNameWritesTheProject) {
     EXPECT_TRUE(SamePixels(c.Layers[0].Picture, l.Bitmap));
 }
 
-TEST_F(Saving, SaveAsAppendsTheExtensionOnlyWhenMissing) {
+namespace {
+// The format a file holds, by its first bytes.
+std::string FormatOf(const std::string& path) {
+    const codecs::Bytes b = codecs::ReadWholeFile(path);
+    auto starts = [&](std::initializer_list<int> magic) {
+        return b.size() >= magic.size() && std::equal(magic.begin(), magic.end(), b.begin());
+    };
+    if (starts({'B', 'M'})) return "bmp";
+    if (starts({0xFF, 0xD8, 0xFF})) return "jpeg";
+    if (starts({'G', 'I', 'F', '8'})) return "gif";
+    if (starts({0x89, 'P', 'N', 'G'})) return "png";
+    if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42})) return "tiff";
+    return "unknown";
+}
+} // namespace
+
+TEST_F(Saving, SaveAsWritesTheFormatATypedExtensionNamesOrAppendsTheFilters) {
     StartWithPicture();
     TMainForm& f = *form;
     struct Case {
         const char* typed;
         int index;
         const char* written;
-    } cases[] = {{"a", 1, "a.bmp"}, {"b.PNG", 4, "b.PNG"}, {"c.jpg", 4, "c.jpg.png"}, {"d", 5, "d.tif"}};
+        const char* format;
+    } cases[] = {
+        {"a", 1, "a.bmp", "bmp"},        {"b.PNG", 4, "b.PNG", "png"},
+        {"d", 5, "d.tif", "tiff"},       {"framed.jpg", 4, "framed.jpg", "jpeg"}, // not framed.jpg.png
+        {"x.TIFF", 4, "x.TIFF", "tiff"}, {"y.Bmp", 5, "y.Bmp", "bmp"},
+        {"z.jpeg", 1, "z.jpeg", "jpeg"}, {"w.gif", 4, "w.gif", "gif"},
+        {"v.tif", 2, "v.tif", "tiff"},   {"photo.old", 4, "photo.old.png", "png"},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
         SaveAnswer(Path(c.typed), c.index);
+        if (std::string(c.format) == "jpeg") ScriptDialog<TCompress>(true);
+        if (std::string(c.format) == "gif") ScriptDialog<TGifType>(true);
         f.Doc.Modified = kMarkModified;
         f.OpenDialogFileName = source;
-        ASSERT_TRUE(f.SaveAsClick()) << c.typed;
-        EXPECT_TRUE(Exists(Path(c.written))) << c.typed;
+        ASSERT_TRUE(f.SaveAsClick());
+        EXPECT_EQ(FormatOf(Path(c.written)), c.format);
         EXPECT_EQ(f.SaveDialogFileName, Path(c.written));
         EXPECT_EQ(f.StatusPanel0, Path(c.written));
         EXPECT_EQ(f.Recent.Captions[0], Path(c.written));
@@ -123,11 +149,46 @@ TEST_F(Saving, SaveAsAppendsTheExtensionOnlyWhenMissing) {
         EXPECT_TRUE(f.OpenDialogFileName.empty());
         EXPECT_FALSE(f.Doc.IsModified());
     }
+    EXPECT_FALSE(Exists(Path("framed.jpg.png")));
     EXPECT_EQ(platform.SaveOptions.front().Filter, kSaveFilter);
-    EXPECT_EQ(platform.SaveOptions.back().FilterIndex, 4); // the dialog keeps the last index
-    const codecs::Bytes tif = codecs::ReadWholeFile(Path("d.tif"));
-    ASSERT_GE(tif.size(), 4u);
-    EXPECT_TRUE((tif[0] == 'I' && tif[1] == 'I') || (tif[0] == 'M' && tif[1] == 'M'));
+    EXPECT_EQ(platform.SaveOptions.back().FilterIndex, 2); // the dialog keeps the last index
+    // The TIFF reads back with the composite's colours.
+    const TBitmap32 tif = codecs::LoadPicture(Path("x.TIFF"));
+    EXPECT_EQ(tif.Pixel(1, 1), 0xFFABCDEFu);
+    EXPECT_EQ(tif.Pixel(3, 2), f.Doc.Base().Pixel(3, 2));
+}
+
+TEST_F(Saving, SaveAsProjectKeepsTheLayersAndReopens) {
+    StartWithPicture();
+    TMainForm& f = *form;
+    const TBitmap32 base = f.Doc.Base();
+    TBitmapLayer* top = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        top = &f.Doc.Layers().Add<TBitmapLayer>();
+        top->Bitmap.Assign(Picture(3, 2, 40 + i));
+        top->Bitmap.SetDrawMode(dmBlend);
+        top->SetLocation({float(i), 1, float(i) + 3, 3});
+    }
+    SaveAnswer(Path("work"), kProjectFilterIndex);
+    ASSERT_TRUE(f.SaveAsClick());
+    EXPECT_EQ(f.SaveDialogFileName, Path("work.qrv"));
+    EXPECT_EQ(f.Recent.Captions[0], Path("work.qrv"));
+    EXPECT_EQ(platform.CountOf("ShowModal"), 0);
+
+    // A later "Сохранить..." writes the project again, without asking.
+    top->SetLocation({2, 2, 5, 4});
+    ASSERT_TRUE(f.SaveClick());
+    EXPECT_EQ(platform.CountOf("SaveFileDialog"), 1);
+
+    Open(Path("work.qrv"));
+    ASSERT_EQ(f.Doc.Layers().Count(), 2);
+    EXPECT_TRUE(SamePixels(f.Doc.Base(), base));
+    for (int i = 0; i < 2; ++i) {
+        auto* l = dynamic_cast<TBitmapLayer*>(&f.Doc.Layers()[i]);
+        ASSERT_NE(l, nullptr);
+        EXPECT_TRUE(SamePixels(l->Bitmap, Picture(3, 2, 40 + i))) << i;
+        EXPECT_EQ(l->Location().Left, i == 0 ? 0.0f : 2.0f) << i;
+    }
 }
 
 TEST_F(Saving, CancelledSaveAsLeavesTheMarkAndWritesNothing) {
@@ -214,6 +275,8 @@ TEST_F(Saving, ExportItemsPreselectTheirFilter) {
         form->ExportClick(p);
         EXPECT_EQ(platform.SaveOptions.back().FilterIndex, p + 1);
     }
+    EXPECT_FALSE(form->ExportClick(5)); // the project filter is no export format
+    EXPECT_EQ(platform.CountOf("SaveFileDialog"), 5);
     const TMenuItem* tiff = form->FindItem("Файл", "В формат TIFF");
     ASSERT_NE(tiff, nullptr);
     platform.SaveAnswers.push_back(std::nullopt);
@@ -274,7 +337,10 @@ TEST(SaveDialogs, SaveKindsAndTargets) {
     EXPECT_EQ(SaveKindOf("a.qrv"), TSaveKind::Project);
     EXPECT_EQ(SaveKindOf("a.tif"), TSaveKind::None);
     EXPECT_EQ(SaveKindOf("dir.png/a"), TSaveKind::None);
-    EXPECT_EQ(SaveAsTarget("photo.jpg", 2), "photo.jpg");
-    EXPECT_EQ(SaveAsTarget("photo.jpg", 4), "photo.jpg.png");
-    EXPECT_EQ(SaveAsTarget("photo.TIF", 5), "photo.TIF");
+    EXPECT_EQ(SaveAsTarget("photo.jpg", 2), (TSaveAsTarget{"photo.jpg", 2}));
+    EXPECT_EQ(SaveAsTarget("photo.jpg", 4), (TSaveAsTarget{"photo.jpg", 2}));
+    EXPECT_EQ(SaveAsTarget("photo.TIFF", 1), (TSaveAsTarget{"photo.TIFF", 5}));
+    EXPECT_EQ(SaveAsTarget("photo.qrv", 4), (TSaveAsTarget{"photo.qrv", kProjectFilterIndex}));
+    EXPECT_EQ(SaveAsTarget("photo.png.old", 4), (TSaveAsTarget{"photo.png.old.png", 4}));
+    EXPECT_EQ(SaveAsTarget("dir.jpg/photo", 6), (TSaveAsTarget{"dir.jpg/photo.qrv", kProjectFilterIndex}));
 }

@@ -1,5 +1,6 @@
 // The main window's own commands on the scripted platform: menus of the shell, enabling on an
 // empty document, clipboard, panels and styles, full-screen preview, help and the about box.
+#include "core/error.h"
 #include "document/history.h"
 #include "tests/document/form_fixture.h"
 
@@ -267,8 +268,11 @@ TEST_F(Shell, FullScreenShowsTheCompositeAndFreesIt) {
 
 TEST_F(Shell, HelpMailAndWebGoToTheShell) {
     Start();
+    std::filesystem::create_directories(Prog("Help"));
+    WriteText(Prog("Help/index.html"), "<html><body>Справка</body></html>");
     form->HelpClick();
-    EXPECT_EQ(platform.TextsOf("ShellOpenFile"), std::vector<std::string>{Prog("Help.chm")});
+    EXPECT_EQ(platform.TextsOf("ShellOpenFile"), std::vector<std::string>{Prog("Help/index.html")});
+    EXPECT_EQ(platform.CountOf("ShowHelpWindow"), 0);
 
     form->MenuOpened("Справка");
     EXPECT_FALSE(form->ItemEnabled("Справка", "Техническая поддержка"));
@@ -293,6 +297,26 @@ TEST_F(Shell, HelpMailAndWebGoToTheShell) {
     EXPECT_TRUE(form->HandleShortcut("F1"));
     form->FindItem("Справка", "О программе")->Handler(*form);
     EXPECT_EQ(platform.TextsOf("ShowModal"), std::vector<std::string>{"TAboutBox"});
+}
+
+TEST_F(Shell, HelpWithoutAViewerOpensTheHelpWindowAndMissingPagesSaySo) {
+    Start();
+    platform.ShellHasViewer = false;
+    try {
+        form->HelpClick();
+        ADD_FAILURE() << "no error for missing help pages";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Справка не найдена: " + Prog("Help/index.html"));
+    }
+    EXPECT_EQ(platform.CountOf("ShellOpenFile"), 0);
+    EXPECT_EQ(platform.CountOf("ShowHelpWindow"), 0);
+
+    std::filesystem::create_directories(Prog("Help"));
+    WriteText(Prog("Help/index.html"), "<html><body>Справка</body></html>");
+    platform.ClearCalls();
+    EXPECT_TRUE(form->HandleShortcut("F1"));
+    EXPECT_EQ(platform.CallNames(), (std::vector<std::string>{"ShellOpenFile", "ShowHelpWindow"}));
+    EXPECT_EQ(platform.TextsOf("ShowHelpWindow"), std::vector<std::string>{Prog("Help/index.html")});
 }
 
 TEST_F(Shell, ZoomItemsReportTheNewScaleToTheWindow) {

@@ -47,6 +47,8 @@ struct PictureFolder {
             codecs::SaveJPEG(b, path, 90);
         else if (ext == ".gif")
             codecs::SaveGIF(b, path, codecs::GifColours::Auto);
+        else if (ext == ".tif" || ext == ".tiff")
+            codecs::SaveTIFF(b, path);
         else
             codecs::SaveBMP24(b, path);
         return path;
@@ -74,11 +76,14 @@ TEST(Thumbview, ScanMatchesMasksCaseInsensitivelyAndSortsByPath) {
     f.Add("B.jpg");
     f.Add("a.bmp");
     f.Add("Blur.BMP");
+    f.Add("d.tif");
+    f.Add("E.TIFF");
     f.AddText("notes.txt", "not a picture");
     fs::create_directories(f.dir / "folder.bmp"); // a folder, not an ordinary file
     TTHumbview t;
     t.SetDirectory(f.dir.string());
-    EXPECT_EQ(Titles(t), (std::vector<std::string>{"a.bmp", "B.jpg", "Blur.BMP", "c.png"}));
+    EXPECT_EQ(Titles(t),
+              (std::vector<std::string>{"a.bmp", "B.jpg", "Blur.BMP", "c.png", "d.tif", "E.TIFF"}));
     EXPECT_EQ(t.Entry(0).FileName, (f.dir / "a.bmp").string());
     EXPECT_EQ(t.Selected(), 0); // the first entry is selected after a scan
     for (int i = 0; i < t.Count(); ++i) {

@@ -193,6 +193,12 @@ TEST_F(PanelFixture, ColourButtonsStartFromTheSharedDialog) {
     EXPECT_EQ(p.S.Panel12, kStartBlue);
     // The first dialog starts at R 200, G 191, B 119 (0x77BFC8); the next at the colour confirmed last.
     EXPECT_EQ(platform.TextsOf("ColorDialog"), (std::vector<std::string>{"77BFC8", "030201"}));
+    // That colour is the main window's shared one, which the other colour commands also set.
+    EXPECT_EQ(form->AllColor, WinRGB(1, 2, 3));
+    form->AllColor = WinRGB(9, 8, 7);
+    platform.ColorAnswers.push_back(std::nullopt);
+    p.ColorButtonClick(TSwatch::k1);
+    EXPECT_EQ(platform.TextsOf("ColorDialog").back(), "070809");
 }
 
 TEST_F(PanelFixture, EyedropperSamplesAndPicksIntoItsTarget) {

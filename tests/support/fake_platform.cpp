@@ -219,8 +219,12 @@ bool FakePlatform::ClipboardGetBitmap(TBitmap32& picture) {
     return true;
 }
 
-void FakePlatform::ShellOpenFile(const std::string& fileName) {
+bool FakePlatform::ShellOpenFile(const std::string& fileName) {
     Record("ShellOpenFile", fileName);
+    return ShellHasViewer;
+}
+void FakePlatform::ShowHelpWindow(const std::string& page) {
+    Record("ShowHelpWindow", page);
 }
 void FakePlatform::ShellOpenUrl(const std::string& url) {
     Record("ShellOpenUrl", url);

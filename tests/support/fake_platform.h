@@ -85,7 +85,7 @@ class FakePlatform : public TPlatform {
     void ClipboardPutBitmap(const TBitmap32& picture) override;
     bool ClipboardHasBitmap() override;
     bool ClipboardGetBitmap(TBitmap32& picture) override;
-    void ShellOpenFile(const std::string& fileName) override;
+    bool ShellOpenFile(const std::string& fileName) override;
     void ShellOpenUrl(const std::string& url) override;
     void ShellMailTo(const std::string& address) override;
     int StartTimer(int periodMs, std::function<void()> fn) override;
@@ -105,6 +105,9 @@ class FakePlatform : public TPlatform {
     // Recorded with the picture's size; the picture shown last is kept.
     void ShowFullScreen(const TBitmap32& picture) override;
     std::optional<TBitmap32> FullScreenPicture;
+    // Whether the system has a program for the files ShellOpenFile is given.
+    bool ShellHasViewer = true;
+    void ShowHelpWindow(const std::string& page) override;
 
   private:
     void Record(const std::string& service, const std::string& text);

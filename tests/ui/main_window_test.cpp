@@ -168,6 +168,25 @@ TEST_F(MainWindowTest, LargePictureIsFittedAndTheActionsWork) {
     EXPECT_LE(model.GetBitmapRect().Width(), vp.Width());
 }
 
+TEST_F(MainWindowTest, ScaleBoxShowsTheScaleOfEachOpenedPicture) {
+    ASSERT_TRUE(window->OpenFile(Write(MakePicture(40, 30), "small.bmp")));
+    window->FitAction()->trigger(); // a small picture fitted is enlarged
+    ASSERT_GT(Scale(), 1.0f);
+    EXPECT_EQ(ComboText(), QString::fromStdString(ScalePercentText(Scale())));
+    // The next small picture opens at 100 %, and the box says so.
+    ASSERT_TRUE(window->OpenFile(Write(MakePicture(50, 20), "small2.bmp")));
+    EXPECT_FLOAT_EQ(Scale(), 1.0f);
+    EXPECT_EQ(ComboText(), "100%");
+    // A picture larger than the view is fitted; the box shows that scale.
+    ASSERT_TRUE(window->OpenFile(Write(MakePicture(3000, 1000), "wide.bmp")));
+    EXPECT_LT(Scale(), 1.0f);
+    EXPECT_EQ(ComboText(), QString::fromStdString(ScalePercentText(Scale())));
+    // And back to a small one.
+    ASSERT_TRUE(window->OpenFile(Write(MakePicture(40, 30), "small3.bmp")));
+    EXPECT_FLOAT_EQ(Scale(), 1.0f);
+    EXPECT_EQ(ComboText(), "100%");
+}
+
 TEST_F(MainWindowTest, OpenErrorIsShownAndKeepsThePicture) {
     ASSERT_TRUE(window->OpenFile(Write(MakePicture(40, 30), "small.bmp")));
     std::string shown;

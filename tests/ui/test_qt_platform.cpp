@@ -311,15 +311,13 @@ TEST_F(QtPlatformTest, ClipboardRoundTripIsOpaque) {
     EXPECT_EQ(got.Pixel(2, 1), 0xFFFFEEDDu);
 }
 
-TEST_F(QtPlatformTest, MissingHelpAndUnavailableServicesSaySo) {
-    const std::string chm = (fs::temp_directory_path() / "kv_no_such_folder" / "Help.chm").string();
-    EXPECT_EQ(QtPlatform::HelpPageFor(chm),
-              (fs::temp_directory_path() / "kv_no_such_folder" / "Help" / "index.html").string());
+TEST_F(QtPlatformTest, MissingFilesAndUnavailableServicesSaySo) {
+    const std::string page = (fs::temp_directory_path() / "kv_no_such_folder" / "index.html").string();
     try {
-        platform.ShellOpenFile(chm);
-        ADD_FAILURE() << "no error for missing help pages";
+        platform.ShellOpenFile(page);
+        ADD_FAILURE() << "no error for a missing file";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("Справка не найдена"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()), "Файл не найден: " + page);
     }
     EXPECT_THROW(platform.PrinterSetupDialog(), Error);
     EXPECT_THROW(platform.BeginPrintJob("x"), Error);

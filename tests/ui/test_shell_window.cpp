@@ -8,6 +8,7 @@
 #include "tests/ui/ui_test_util.h"
 #include "ui/about_box.h"
 #include "ui/fullscreen_view.h"
+#include "ui/help_window.h"
 #include "ui/imageview_widget.h"
 #include "ui/main_window.h"
 #include "ui/qt_platform.h"
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -347,6 +349,57 @@ TEST_F(ShellWindowTest, AboutBoxShowsTheProductAndLinksTheMakerOnlyWithAnAddress
         EXPECT_TRUE(texts.contains(QString::fromStdString(Form().AboutBox.Description)));
         EXPECT_EQ(link, withAddress);
     }
+}
+
+TEST_F(ShellWindowTest, HelpWithoutAViewerOpensTheEditorsOwnHelpWindow) {
+    fs::create_directories(dir / "prog" / "Help");
+    std::ofstream(dir / "prog" / "Help" / "index.html")
+        << "<html><head><title>Справка Korvalis</title></head><body><p><a "
+           "href=\"file.html\">Файл</a></p></body></html>";
+    std::ofstream(dir / "prog" / "Help" / "file.html") << "<html><body><h1>Меню Файл</h1></body></html>";
+    std::vector<std::string> asked;
+    platform->SetViewerProbe([&](const std::string& f) {
+        asked.push_back(f);
+        return false;
+    });
+    QString error;
+    QTimer::singleShot(2000, [&] { // an error box would be modal: close it rather than hang
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            error = box->text();
+            box->reject();
+        }
+    });
+    Action("Справка", "Справка")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(asked, std::vector<std::string>{(dir / "prog" / "Help" / "index.html").string()});
+    ui::HelpWindow* help = platform->HelpWindowShown();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_FALSE(help->isModal());
+    EXPECT_TRUE(window->isEnabled()); // the editor keeps working beside it
+    EXPECT_EQ(help->CurrentPage().toLocalFile(),
+              QString::fromStdString((dir / "prog" / "Help" / "index.html").string()));
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Справка Korvalis"));
+    EXPECT_TRUE(help->Browser()->toPlainText().contains(QStringLiteral("Файл")));
+
+    // A link leads to the other page: Tab reaches it, Return follows it.
+    QTextBrowser* b = help->Browser();
+    b->setFocus();
+    for (int key : {int(Qt::Key_Tab), int(Qt::Key_Return)}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(b, &press);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(help->CurrentPage().fileName(), QStringLiteral("file.html"));
+    EXPECT_TRUE(b->toPlainText().contains(QStringLiteral("Меню Файл")));
+
+    // F1 again brings the same window back at the contents page.
+    help->close();
+    Action("Справка", "Справка")->trigger();
+    EXPECT_EQ(platform->HelpWindowShown(), help);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->CurrentPage().fileName(), QStringLiteral("index.html"));
 }
 
 TEST_F(ShellWindowTest, PlacementAndStyleComeFromTheSettingsFileAndGoBackToIt) {
