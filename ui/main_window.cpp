@@ -8,6 +8,7 @@
 #include "ui/effect_dialogs.h"
 #include "ui/frame_panel_widget.h"
 #include "ui/imageview_widget.h"
+#include "ui/print_dialog.h"
 #include "ui/qt_platform.h"
 #include "ui/side_panel.h"
 
@@ -172,10 +173,12 @@ MainWindow::MainWindow(QtPlatform& platform, std::vector<std::string> args, QWid
     fFrames = std::make_unique<TFrameCommands>(*fForm);
     fEffects = std::make_unique<TEffectCommands>(*fForm);
     fAdjust = std::make_unique<TAdjustCommands>(*fForm);
+    fPrint = std::make_unique<TPrintCommands>(*fForm);
     RegisterShellDialogs(fPlatform);
     RegisterFrameDialogs(fPlatform, *fFrames);
     RegisterEffectDialogs(fPlatform, *fEffects);
     RegisterAdjustDialogs(fPlatform, *fAdjust);
+    RegisterPrintDialogs(fPlatform);
     Guard([this] { fForm->FormCreate(); });
 
     // Widgets.
@@ -244,6 +247,7 @@ MainWindow::~MainWindow() {
     const auto children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* w : children)
         delete w;
+    fPrint.reset();
     fAdjust.reset();
     fEffects.reset();
     fFrames.reset();
