@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <vector>
 
 namespace kv::batch {
 
@@ -45,12 +46,21 @@ PrintPdfOptions ParsePrintPdf(const std::string& text) {
     if (split != std::string::npos) list = text.substr(split + 1);
     if (!EndsWithPdf(o.file)) throw UsageError("--print-pdf expects FILE.pdf[:KEY=VALUE,...], got \"" + text + "\"");
 
+    // The items; digits after a comma without a key are a decimal comma ("Top=1,5").
+    std::vector<std::string> items;
     std::size_t start = 0;
     while (start <= list.size() && !list.empty()) {
         std::size_t end = list.find(',', start);
         if (end == std::string::npos) end = list.size();
-        const std::string item = list.substr(start, end - start);
+        const std::string piece = list.substr(start, end - start);
         start = end + 1;
+        const bool digits = !piece.empty() && piece.find_first_not_of("0123456789") == std::string::npos;
+        if (digits && !items.empty() && items.back().find('=') != std::string::npos)
+            items.back() += "," + piece;
+        else
+            items.push_back(piece);
+    }
+    for (const std::string& item : items) {
         const auto eq = item.find('=');
         if (eq == std::string::npos || eq == 0)
             throw UsageError("--print-pdf: expected KEY=VALUE, got \"" + item + "\"");
