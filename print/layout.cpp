@@ -53,7 +53,8 @@ TVertPlace VertPlaceOf(int button) {
     return TVertPlace::Centre;
 }
 
-TPageLayout LayoutPage(const TPrintSettings& s, const TPrintDevice& device, TExtent picture, TPoint pictureDpi) {
+TPageLayout LayoutPage(const TPrintSettings& s, const TPrintDevice& device, TExtent picture,
+                       TPoint pictureDpi) {
     TPageLayout L;
     const double dx = device.Dpi.X, dy = device.Dpi.Y;
     // No printer, a device that reports no area, or a preview box too small to hold a page.

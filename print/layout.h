@@ -51,7 +51,8 @@ struct TPageLayout {
 };
 
 // picture: its size in pixels; pictureDpi: its own resolution (the screen's for a composed picture).
-TPageLayout LayoutPage(const TPrintSettings& s, const TPrintDevice& device, TExtent picture, TPoint pictureDpi);
+TPageLayout LayoutPage(const TPrintSettings& s, const TPrintDevice& device, TExtent picture,
+                       TPoint pictureDpi);
 
 // The 3 x 3 grid: button 1..9, rows top to bottom, each left to right.
 THorzPlace HorzPlaceOf(int button);

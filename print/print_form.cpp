@@ -54,7 +54,8 @@ void InvertDashedRect(TBitmap32& page, TRect r) {
 
 // ---- The dialog ---------------------------------------------------------------------------------
 
-TPrintForm::TPrintForm(TPlatform& platform, TBitmap32 picture) : Platform(platform), Picture(std::move(picture)) {}
+TPrintForm::TPrintForm(TPlatform& platform, TBitmap32 picture)
+    : Platform(platform), Picture(std::move(picture)) {}
 
 std::string& TPrintForm::EditText(int edit) {
     switch (edit) {
@@ -99,7 +100,8 @@ TPrintSettings TPrintForm::Settings() const {
 
 TPageLayout TPrintForm::PageLayout() const {
     const TPrintDevice device{Platform.PrinterResolution(), Platform.PrintableArea()};
-    return LayoutPage(Settings(), device, TExtent{Picture.Width(), Picture.Height()}, Platform.ScreenResolution());
+    return LayoutPage(Settings(), device, TExtent{Picture.Width(), Picture.Height()},
+                      Platform.ScreenResolution());
 }
 
 void TPrintForm::FormActivate() {
@@ -187,7 +189,8 @@ void TPrintForm::Preview() {
                 // Linear sampling for a small page; the gamma then goes over the drawn pixels only.
                 const TStretchFilter kept = Picture.StretchFilter();
                 Picture.SetStretchFilter(sfLinear);
-                StretchTransfer(PreviewPage, layout.Pixels, Picture, TRect{0, 0, Picture.Width(), Picture.Height()});
+                StretchTransfer(PreviewPage, layout.Pixels, Picture,
+                                TRect{0, 0, Picture.Width(), Picture.Height()});
                 Picture.SetStretchFilter(kept);
                 if (GammaChangesColours(s.Gamma)) ApplyGamma(PreviewPage, layout.Pixels, GammaTable(s.Gamma));
                 // The page is opaque whatever the picture's alpha held.
@@ -215,9 +218,8 @@ TPrintCommands::TPrintCommands(TMainForm& form) : Form(form) {
         it->Enabled = !form.Doc.Empty();
     }
     // The tool button shares the item's state, so it follows every change of the picture.
-    fViewSubscription = form.Doc.ImgView.SubscribeChange([this] {
-        Form.SetItemEnabled(kFileMenu, kPrintItem, !Form.Doc.Empty());
-    });
+    fViewSubscription = form.Doc.ImgView.SubscribeChange(
+        [this] { Form.SetItemEnabled(kFileMenu, kPrintItem, !Form.Doc.Empty()); });
 }
 
 TPrintCommands::~TPrintCommands() {
@@ -248,12 +250,14 @@ bool TPrintCommands::EnsurePrintTarget() {
     o.DefaultExt = "pdf";
     o.InitialDir = p.WorkingFolder();
     const std::string current = Form.CurrentFileName();
-    o.FileName = (current.empty() ? std::string("Korvalis") : std::filesystem::path(current).stem().string()) + ".pdf";
+    o.FileName =
+        (current.empty() ? std::string("Korvalis") : std::filesystem::path(current).stem().string()) + ".pdf";
     const auto chosen = p.SaveFileDialog(o);
     if (!chosen || chosen->FileName.empty()) return false;
     std::string name = chosen->FileName;
     std::string ext = std::filesystem::path(name).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     if (ext != ".pdf") name += ".pdf";
     p.SetPdfTarget(name);
     return true;

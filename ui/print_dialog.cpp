@@ -97,8 +97,8 @@ class PrintDialog : public QDialog {
         auto* sg = new QGridLayout(size);
         fCombo = new QComboBox(size);
         fCombo->setObjectName(QStringLiteral("ComboBox1"));
-        fCombo->addItems({QStringLiteral("Normal"), QStringLiteral("Fit to page"), QStringLiteral("Stretch to page"),
-                          QStringLiteral("Specified size")});
+        fCombo->addItems({QStringLiteral("Normal"), QStringLiteral("Fit to page"),
+                          QStringLiteral("Stretch to page"), QStringLiteral("Specified size")});
         fCombo->setCurrentIndex(fModel.ComboBox1);
         sg->addWidget(fCombo, 0, 0, 1, 3);
         const char* sizeCaptions[] = {"Width", "Height"};
@@ -144,7 +144,8 @@ class PrintDialog : public QDialog {
         buttons->addStretch(1);
         buttons->addWidget(ok);
         buttons->addWidget(cancel);
-        connect(setup, &QPushButton::clicked, this, [this] { Guarded(fPlatform, [&] { fModel.Button4Click(); }); });
+        connect(setup, &QPushButton::clicked, this,
+                [this] { Guarded(fPlatform, [&] { fModel.Button4Click(); }); });
         connect(ok, &QPushButton::clicked, this, [this] {
             bool printed = false;
             Guarded(fPlatform, [&] { printed = fModel.Button1Click(); });
@@ -184,7 +185,9 @@ class PrintDialog : public QDialog {
         auto arrow = [&](Qt::ArrowType type, bool up) {
             auto* b = new QToolButton(parent);
             b->setArrowType(type);
-            b->setObjectName(QStringLiteral("UpDown%1%2").arg(edit).arg(up ? QStringLiteral("Up") : QStringLiteral("Down")));
+            b->setObjectName(QStringLiteral("UpDown%1%2")
+                                 .arg(edit)
+                                 .arg(up ? QStringLiteral("Up") : QStringLiteral("Down")));
             b->setFixedSize(18, 11);
             b->setAutoRepeat(true);
             connect(b, &QToolButton::clicked, this, [this, edit, up] {

@@ -396,8 +396,7 @@ void QtPlatform::BeginPrintJob(const std::string& title) {
     printer.setDocName(Q(title));
     printer.setFullPage(false);
     auto painter = std::make_unique<QPainter>();
-    if (!painter->begin(&printer))
-        throw Error("Не удалось начать печать на принтере «" + target.Name + "».");
+    if (!painter->begin(&printer)) throw Error("Не удалось начать печать на принтере «" + target.Name + "».");
     fPrintPainter = std::move(painter);
 }
 

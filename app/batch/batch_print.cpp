@@ -44,7 +44,8 @@ PrintPdfOptions ParsePrintPdf(const std::string& text) {
         }
     o.file = split == std::string::npos ? text : text.substr(0, split);
     if (split != std::string::npos) list = text.substr(split + 1);
-    if (!EndsWithPdf(o.file)) throw UsageError("--print-pdf expects FILE.pdf[:KEY=VALUE,...], got \"" + text + "\"");
+    if (!EndsWithPdf(o.file))
+        throw UsageError("--print-pdf expects FILE.pdf[:KEY=VALUE,...], got \"" + text + "\"");
 
     // The items; digits after a comma without a key are a decimal comma ("Top=1,5").
     std::vector<std::string> items;
@@ -84,20 +85,20 @@ PrintPdfOptions ParsePrintPdf(const std::string& text) {
             static const char* const kPlaces[] = {"tl", "tm", "tr", "ml", "mm", "mr", "bl", "bm", "br"};
             const auto* at = std::find(std::begin(kPlaces), std::end(kPlaces), v);
             if (at == std::end(kPlaces))
-                throw UsageError("--print-pdf: Pos expects TL, TM, TR, ML, MM, MR, BL, BM or BR, got \"" + value +
-                                 "\"");
+                throw UsageError("--print-pdf: Pos expects TL, TM, TR, ML, MM, MR, BL, BM or BR, got \"" +
+                                 value + "\"");
             o.position = int(at - std::begin(kPlaces)) + 1;
         } else if (k == "size") {
             static const char* const kSizes[] = {"normal", "fit", "stretch", "specified"};
             const auto* at = std::find(std::begin(kSizes), std::end(kSizes), v);
             if (at == std::end(kSizes))
-                throw UsageError("--print-pdf: Size expects normal, fit, stretch or specified, got \"" + value +
-                                 "\"");
+                throw UsageError("--print-pdf: Size expects normal, fit, stretch or specified, got \"" +
+                                 value + "\"");
             o.size = int(at - std::begin(kSizes));
         } else if (k == "paper") {
             if (!pdf::KnownPaper(value))
-                throw UsageError("--print-pdf: unknown Paper \"" + value + "\" (use " + pdf::CommonPaperNames() +
-                                 ")");
+                throw UsageError("--print-pdf: unknown Paper \"" + value + "\" (use " +
+                                 pdf::CommonPaperNames() + ")");
             o.paper = pdf::PaperName(value);
         } else if (k == "orient") {
             if (v != "portrait" && v != "landscape")
@@ -109,9 +110,10 @@ PrintPdfOptions ParsePrintPdf(const std::string& text) {
                 throw UsageError("--print-pdf: Dpi expects a whole number 72..2400, got \"" + value + "\"");
             o.dpi = int(d);
         } else {
-            throw UsageError("--print-pdf: unknown key \"" + key +
-                             "\" (use Top, Left, Right, Bottom, Pos, Size, Width, Height, Gamma, Paper, Orient, "
-                             "Dpi)");
+            throw UsageError(
+                "--print-pdf: unknown key \"" + key +
+                "\" (use Top, Left, Right, Bottom, Pos, Size, Width, Height, Gamma, Paper, Orient, "
+                "Dpi)");
         }
     }
     return o;

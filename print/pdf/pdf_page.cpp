@@ -87,7 +87,8 @@ TPdfWriter::TPdfWriter(const std::string& fileName, const TPdfPage& page) : fFil
     const fs::path target(fileName);
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) throw Error("Can't write \"" + fileName + "\": the folder does not exist");
+    if (!fs::is_directory(folder, ec))
+        throw Error("Can't write \"" + fileName + "\": the folder does not exist");
     std::string temp(1, '.');
     temp.append(target.filename().string()).append(".kvtmp").append(std::to_string(getpid()));
     fTempName = (folder / temp).string();

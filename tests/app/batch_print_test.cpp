@@ -17,9 +17,9 @@ TEST_F(BatchTest, PrintPdfLaysOutAFolderInOrder) {
     codecs::SavePNG(MakePhoto(50, 20, 2), Path("photos/b.png"));
     codecs::SaveBMP24(MakePhoto(30, 60, 3), Path("photos/c.bmp"));
     const std::string pdf = Path("album.pdf");
-    const RunResult r = Run({"--jobs", "2", "--print-pdf",
-                             pdf + ":Size=specified,Width=10,Height=5,Pos=BR,Paper=a5,Top=2,Right=1,5",
-                             Path("photos")});
+    const RunResult r =
+        Run({"--jobs", "2", "--print-pdf",
+             pdf + ":Size=specified,Width=10,Height=5,Pos=BR,Paper=a5,Top=2,Right=1,5", Path("photos")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(FolderNames(dir / "photos"), (std::vector<std::string>{"a.png", "b.png", "c.bmp"}));
 

@@ -16,7 +16,8 @@ TPrintSettings Defaults() {
 // A4 portrait, 8.27 x 11.69 inches printable at 600 dpi, the default 1 cm margins, a 1200 x 800
 // picture fitted: 7.48 x 4.99 inches, centred vertically.
 TEST(PrintLayout, FitToPageOnA4) {
-    const TPageLayout L = LayoutPage(Defaults(), TPrintDevice{{600, 600}, {4962, 7014}}, {1200, 800}, {96, 96});
+    const TPageLayout L =
+        LayoutPage(Defaults(), TPrintDevice{{600, 600}, {4962, 7014}}, {1200, 800}, {96, 96});
     ASSERT_TRUE(L.HasRoom);
     EXPECT_NEAR(L.AvailWidth, 7.48, 0.005);
     EXPECT_NEAR(L.AvailHeight, 10.90, 0.005);
@@ -35,7 +36,8 @@ TEST(PrintLayout, NormalUsesThePictureResolution) {
     s.Horz = THorzPlace::Left;
     s.Vert = TVertPlace::Top;
     for (int dpi : {300, 600, 1200}) {
-        const TPageLayout L = LayoutPage(s, TPrintDevice{{dpi, dpi}, {8 * dpi, 11 * dpi}}, {960, 480}, {96, 96});
+        const TPageLayout L =
+            LayoutPage(s, TPrintDevice{{dpi, dpi}, {8 * dpi, 11 * dpi}}, {960, 480}, {96, 96});
         EXPECT_DOUBLE_EQ(L.Width, 10.0);
         EXPECT_DOUBLE_EQ(L.Height, 5.0);
         EXPECT_EQ(L.Pixels.Width(), 10 * dpi) << dpi;
@@ -94,8 +96,8 @@ TEST(PrintLayout, NoRoomDrawsNothing) {
         {"empty picture", Defaults(), {{600, 600}, {4800, 6600}}, {0, 0}},
     };
     for (const Case& c : cases)
-        for (TPrintSizeMode m : {TPrintSizeMode::Normal, TPrintSizeMode::FitToPage, TPrintSizeMode::StretchToPage,
-                                 TPrintSizeMode::Specified}) {
+        for (TPrintSizeMode m : {TPrintSizeMode::Normal, TPrintSizeMode::FitToPage,
+                                 TPrintSizeMode::StretchToPage, TPrintSizeMode::Specified}) {
             TPrintSettings s = c.s;
             s.Size = m;
             const TPageLayout L = LayoutPage(s, c.dev, c.pic, {96, 96});
@@ -108,9 +110,8 @@ TEST(PrintLayout, ReadRealAcceptsCommaAndPoint) {
     struct Case {
         const char* text;
         double want;
-    } cases[] = {{"1,5", 1.5}, {"1.5", 1.5}, {" 2 ", 2},  {"+3", 3},      {"-1", -1},     {"1e1", 10},
-                 {"", 7},      {"abc", 7},   {"1,5,3", 7}, {"1.5.3", 7}, {"inf", 7},     {"nan", 7},
-                 {"1,5cm", 7}, {",5", 0.5}};
+    } cases[] = {{"1,5", 1.5}, {"1.5", 1.5}, {" 2 ", 2},   {"+3", 3},  {"-1", -1}, {"1e1", 10},  {"", 7},
+                 {"abc", 7},   {"1,5,3", 7}, {"1.5.3", 7}, {"inf", 7}, {"nan", 7}, {"1,5cm", 7}, {",5", 0.5}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ReadReal(c.text, 7), c.want) << "\"" << c.text << "\"";
 }

@@ -20,8 +20,9 @@ using testing::PdfInkBox;
 using testing::ReadPdfInfo;
 
 struct PdfTest : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("kv_pdf_" + std::to_string(getpid()) + "_" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path dir =
+        fs::temp_directory_path() / ("kv_pdf_" + std::to_string(getpid()) + "_" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
         fs::remove_all(dir);
         fs::create_directories(dir);

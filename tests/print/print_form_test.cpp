@@ -59,9 +59,9 @@ TEST_F(PrintFixture, ArrowsStepAndStopAtZero) {
         bool up;
         std::string want;
     } cases[] = {
-        {1, "1", true, "1.01"},   {2, "0", false, "0"},       {3, "0,005", false, "0"}, {4, "1,5", true, "1.51"},
-        {5, "1000", true, "1000"}, {6, "x", true, "1.01"},    {1, "x", true, "0.01"},   {7, "1", true, "1.1"},
-        {7, "0.05", false, "0"},  {7, "2", false, "1.9"},
+        {1, "1", true, "1.01"},    {2, "0", false, "0"},   {3, "0,005", false, "0"}, {4, "1,5", true, "1.51"},
+        {5, "1000", true, "1000"}, {6, "x", true, "1.01"}, {1, "x", true, "0.01"},   {7, "1", true, "1.1"},
+        {7, "0.05", false, "0"},   {7, "2", false, "1.9"},
     };
     for (const Case& c : cases) {
         d.EditText(c.updown) = c.text;

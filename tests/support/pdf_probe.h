@@ -44,7 +44,8 @@ inline PdfInfo ReadPdfInfo(const std::string& pdf) {
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind("Pages:", 0) == 0) info.Pages = std::atoi(line.c_str() + 6);
-        if (line.rfind("Page size:", 0) == 0) std::sscanf(line.c_str() + 10, "%lf x %lf", &info.WidthPt, &info.HeightPt);
+        if (line.rfind("Page size:", 0) == 0)
+            std::sscanf(line.c_str() + 10, "%lf x %lf", &info.WidthPt, &info.HeightPt);
     }
     return info;
 }
@@ -67,8 +68,8 @@ inline std::vector<TPoint> PdfImageSizes(const std::string& pdf) {
 // one page (counted from 1); empty when the page is blank.
 inline TRect PdfInkBox(const std::string& pdf, int page, int dpi) {
     const std::string base = pdf + ".probe";
-    Shell("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " + std::to_string(page) +
-          " -singlefile " + Quoted(pdf) + " " + Quoted(base));
+    Shell("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+          std::to_string(page) + " -singlefile " + Quoted(pdf) + " " + Quoted(base));
     std::ifstream f(base + ".ppm", std::ios::binary);
     std::string magic;
     int w = 0, h = 0, max = 0;

@@ -48,7 +48,8 @@ TEST(PrintDialog, ControlsDriveTheModelAndOkWritesThePdf) {
         QStringList groups;
         for (auto* g : d->findChildren<QGroupBox*>())
             groups << g->title();
-        EXPECT_EQ(groups, (QStringList{"Margins (Cm) ", " Position ", " Size ", " Gamma correction ", " Preview "}));
+        EXPECT_EQ(groups,
+                  (QStringList{"Margins (Cm) ", " Position ", " Size ", " Gamma correction ", " Preview "}));
         auto* combo = d->findChild<QComboBox*>("ComboBox1");
         auto* width = d->findChild<QLineEdit*>("Edit5");
         ASSERT_TRUE(combo && width);
