@@ -5,6 +5,7 @@
 #include "frames/frame_commands.h"
 #include "ui/dialog_windows.h"
 #include "ui/imageview_widget.h"
+#include "ui/print_dialog.h"
 #include "ui/qt_platform.h"
 #include "ui/side_panel.h"
 
@@ -169,6 +170,7 @@ MainWindow::MainWindow(QtPlatform& platform, std::vector<std::string> args, QWid
     fFrames = std::make_unique<TFrameCommands>(*fForm);
     fEffects = std::make_unique<TEffectCommands>(*fForm);
     fAdjust = std::make_unique<TAdjustCommands>(*fForm);
+    fPrint = std::make_unique<TPrintCommands>(*fForm);
     RegisterDialogWindows(fPlatform, *fFrames, *fEffects, *fAdjust);
     Guard([this] { fForm->FormCreate(); });
 
@@ -241,6 +243,7 @@ MainWindow::~MainWindow() {
     const auto children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* w : children)
         delete w;
+    fPrint.reset();
     fAdjust.reset();
     fEffects.reset();
     fFrames.reset();

@@ -27,6 +27,7 @@ namespace kv {
 class TFrameCommands;
 class TEffectCommands;
 class TAdjustCommands;
+class TPrintCommands;
 } // namespace kv
 
 namespace kv::ui {
@@ -109,6 +110,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<TFrameCommands> fFrames;
     std::unique_ptr<TEffectCommands> fEffects;
     std::unique_ptr<TAdjustCommands> fAdjust;
+    std::unique_ptr<TPrintCommands> fPrint;
     std::vector<std::string> fArgs;
 
     std::map<std::pair<std::string, std::string>, QAction*> fActions;

@@ -210,6 +210,9 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
         } else if (name == "--bmp32") {
             noValue();
             opt.bmp32 = true;
+        } else if (name == "--print-pdf") {
+            if (opt.printPdf) throw UsageError("only one --print-pdf may be given");
+            opt.printPdf = ParsePrintPdf(takeValue());
         } else if (name == "--resize") {
             opt.steps.push_back(ParseResize(takeValue()));
         } else if (name == "--frame") {
@@ -323,6 +326,10 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
                 }
         }
 
+    if (opt.printPdf && (outputSet || formatSet || opt.nameSet || opt.bmp32))
+        throw UsageError("--print-pdf writes its pages into its PDF file; -o, --name, --format and --bmp32 "
+                         "are for picture files");
+
     if (outputSet && formatSet) {
         namespace fs = std::filesystem;
         std::error_code ec;
@@ -407,6 +414,18 @@ void PrintUsage(std::ostream& out) {
            "  --resize WxH[:F]      \"Размер изображения\", W and H 1..10000, resampling F nearest,\n"
            "                        linear2 or spline (default linear2)\n"
            "                          korvalis-batch --resize 1600x1200:spline --preset 3 -o out/ photos/\n"
+           "\n"
+           "Printing:\n"
+           "  --print-pdf FILE.pdf[:KEY=VALUE,...]\n"
+           "                        print every result as \"Печать\" does, one page per input in input\n"
+           "                        order, into one PDF file instead of writing picture files. Keys:\n"
+           "                        Top Left Right Bottom margins in cm (default 1), Pos=TL|TM|TR|ML|MM|\n"
+           "                        MR|BL|BM|BR (default MM), Size=normal|fit|stretch|specified (default\n"
+           "                        fit), Width Height for specified, in cm (default 6 and 4), Gamma\n"
+           "                        (default 1), Paper=A4|A5|Letter|... (default A4),\n"
+           "                        Orient=portrait|landscape, Dpi (default 600); decimals take a\n"
+           "                        point or a comma\n"
+           "                          korvalis-batch --preset 3 --print-pdf album.pdf:Top=2,Pos=TM photos/\n"
            "\n"
            "Other:\n"
            "  --list-presets        print the preset records with their numbers and main settings\n"

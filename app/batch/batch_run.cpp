@@ -2,6 +2,7 @@
 // progress on stderr, Ctrl+C and the summary.
 #include "app/batch/batch.h"
 #include "app/batch/batch_metadata.h"
+#include "app/batch/batch_print.h"
 
 #include "core/codecs/codecs.h"
 #include "core/error.h"
@@ -364,6 +365,15 @@ int RunBatch(const Options& optIn, std::ostream& err) {
 
     std::vector<InputFile> inputs = ExpandInputs(opt);
 
+    // --print-pdf: the pages go into one file, which is only replaced with --overwrite.
+    std::unique_ptr<TPdfPageSink> sink;
+    if (opt.printPdf) {
+        std::error_code existsError;
+        if (!opt.overwrite && fs::exists(opt.printPdf->file, existsError))
+            throw Error("\"" + opt.printPdf->file + "\" уже существует (--overwrite заменяет)");
+        sink = std::make_unique<TPdfPageSink>(*opt.printPdf);
+    }
+
     // One output file, or a folder.
     std::error_code ec;
     bool singleFile = false;
@@ -394,6 +404,11 @@ int RunBatch(const Options& optIn, std::ostream& err) {
             continue;
         }
         const fs::path in(job.in.path);
+        if (sink) {
+            job.output = opt.printPdf->file;
+            jobs.push_back(std::move(job));
+            continue;
+        }
         if (singleFile) {
             job.output = opt.output;
             if (opt.bmp32) {
@@ -458,10 +473,17 @@ int RunBatch(const Options& optIn, std::ostream& err) {
             if (i >= total) return;
             Job& job = jobs[std::size_t(i)];
             if (InterruptRequested()) return;
+            bool pagePut = false;
             try {
                 if (!job.error.empty()) {
                     job.outcome = TOutcome::Failed;
                     job.text = job.error;
+                } else if (sink) {
+                    std::optional<PrintedPage> page = PrintFile(opt, job.in.path);
+                    pagePut = true;
+                    sink->Put(i, std::move(page));
+                    job.outcome = TOutcome::Done;
+                    job.text = job.output.string();
                 } else if (!opt.overwrite && fs::exists(job.output)) {
                     job.outcome = TOutcome::Skipped;
                     job.text = "\"" + job.output.string() + "\" уже существует (--overwrite заменяет)";
@@ -486,6 +508,15 @@ int RunBatch(const Options& optIn, std::ostream& err) {
                 job.outcome = TOutcome::Failed;
                 job.text = e.what();
             }
+            // An input without a page must not hold back the pages after it.
+            if (sink && !pagePut) {
+                try {
+                    sink->Put(i, std::nullopt);
+                } catch (const std::exception& e) {
+                    if (job.outcome == TOutcome::Done) job.outcome = TOutcome::Failed;
+                    if (job.text.empty() || job.outcome == TOutcome::Failed) job.text = e.what();
+                }
+            }
             progress.Report(i + 1, job.in.path, job.outcome, job.text);
         }
     };
@@ -496,6 +527,19 @@ int RunBatch(const Options& optIn, std::ostream& err) {
     for (auto& t : pool)
         t.join();
     progress.Finish();
+
+    std::string pdfError;
+    if (sink) {
+        if (InterruptRequested()) {
+            sink->Abort();
+        } else {
+            try {
+                sink->Finish(opt.overwrite);
+            } catch (const std::exception& e) {
+                pdfError = e.what();
+            }
+        }
+    }
 
     int done = 0, failed = 0, notStarted = 0;
     for (const Job& j : jobs) {
@@ -513,6 +557,10 @@ int RunBatch(const Options& optIn, std::ostream& err) {
     if (InterruptRequested()) {
         err << "Прервано: " << notStarted << " не обработано\n";
         return 130;
+    }
+    if (!pdfError.empty()) {
+        err << "korvalis-batch: " << pdfError << "\n";
+        return 1;
     }
     return failed == 0 ? 0 : 1;
 }
