@@ -147,6 +147,8 @@ std::vector<unsigned char> ProcessFile(const Options& opt, const std::string& in
 // Sets the dialog value on a scratch copy of the effect dialogs: throws kv::Error for an unknown
 // name or a value out of its range, as the run would.
 void CheckEffectParam(const std::string& name, const std::string& value);
+// Every "DIALOG.CONTROL" name the effects' dialogs take, separated by blanks.
+std::string EffectParamNames();
 
 struct Interrupted {};
 bool InterruptRequested();
