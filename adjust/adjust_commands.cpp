@@ -1,7 +1,7 @@
 #include "adjust/adjust_commands.h"
 
 #include "adjust/picture_ops.h"
-#include "adjust/rotate.h"
+#include "core/turns.h"
 #include "core/error.h"
 #include "document/history.h"
 

@@ -1,7 +1,8 @@
 #include "adjust/colour.h"
-#include "effects/grey_kernel.h"
 
 #include "core/blend.h"
+#include "core/fastpaths.h"
+#include "core/grey.h"
 #include "core/parallel.h"
 
 #include <immintrin.h>
@@ -13,10 +14,6 @@
 namespace kv {
 
 namespace {
-
-#define KV_CLONES __attribute__((target_clones("avx2", "default")))
-
-constexpr std::size_t kParallelPixels = std::size_t(1) << 19;
 
 // Brighten's channel formula (a = 0 leaves v).
 inline int BrightChannel(int v, int a) {
@@ -156,9 +153,9 @@ __attribute__((target("avx2"))) std::size_t TintBytesAVX2(std::uint8_t* p, std::
     return i;
 }
 
-// One pixel's grey level (effects/grey_kernel.h); the vector rows below give the same bits.
+// One pixel's grey level (core/grey.h); the vector rows below give the same bits.
 inline TColor32 GreyPixel(TColor32 c, TColor32 alphaKeep, TColor32 alphaSet) {
-    const unsigned g = grey_detail::GreyLevel((c >> 16) & 255, (c >> 8) & 255, c & 255);
+    const unsigned g = GreyLevel((c >> 16) & 255, (c >> 8) & 255, c & 255);
     return (c & alphaKeep) | alphaSet | (g * 0x010101u);
 }
 
@@ -171,7 +168,7 @@ __attribute__((target("avx2"))) std::size_t GreyRowAVX2(TColor32* p, std::size_t
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const __m256i g = _mm256_unpacklo_epi16(grey_detail::GreyLevels16(c), z);
+        const __m256i g = _mm256_unpacklo_epi16(GreyLevels16(c), z);
         const __m256i rgb =
             _mm256_or_si256(_mm256_or_si256(g, _mm256_slli_epi32(g, 8)), _mm256_slli_epi32(g, 16));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i),
@@ -181,28 +178,12 @@ __attribute__((target("avx2"))) std::size_t GreyRowAVX2(TColor32* p, std::size_t
 }
 
 void GreyRowSSE2(TColor32* p, std::size_t n, TColor32 alphaKeep, TColor32 alphaSet) {
-    const __m128i z = _mm_setzero_si128(), weights = _mm_set_epi16(0, 30, 59, 11, 0, 30, 59, 11);
-    const __m128i magic = _mm_set1_epi16(5243), hundred = _mm_set1_epi16(100), fifty = _mm_set1_epi16(50),
-                  one = _mm_set1_epi16(1);
+    const __m128i z = _mm_setzero_si128();
     const __m128i keep = _mm_set1_epi32(int(alphaKeep)), set = _mm_set1_epi32(int(alphaSet));
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        // Per pixel (11 b + 59 g) and (30 r) as two 32-bit lanes, then their sums in the even lanes.
-        __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(c, z), weights);
-        __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(c, z), weights);
-        lo = _mm_add_epi32(lo, _mm_srli_epi64(lo, 32));
-        hi = _mm_add_epi32(hi, _mm_srli_epi64(hi, 32));
-        const __m128i t32 = _mm_unpacklo_epi64(_mm_shuffle_epi32(lo, _MM_SHUFFLE(2, 0, 2, 0)),
-                                               _mm_shuffle_epi32(hi, _MM_SHUFFLE(2, 0, 2, 0)));
-        const __m128i t = _mm_packs_epi32(t32, t32); // t <= 25500 fits a signed 16-bit lane
-        const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(t, magic), 3);
-        const __m128i m = _mm_sub_epi16(t, _mm_mullo_epi16(q, hundred));
-        const __m128i up = _mm_or_si128(
-            _mm_cmpgt_epi16(m, fifty),
-            _mm_and_si128(_mm_cmpeq_epi16(m, fifty), _mm_cmpeq_epi16(_mm_and_si128(q, one), one)));
-        const __m128i g16 = _mm_sub_epi16(q, up);
-        const __m128i g = _mm_unpacklo_epi16(g16, z);
+        const __m128i g = _mm_unpacklo_epi16(GreyLevels8(c), z);
         const __m128i rgb = _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_slli_epi32(g, 16));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
                          _mm_or_si128(_mm_or_si128(_mm_and_si128(c, keep), set), rgb));

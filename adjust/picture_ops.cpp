@@ -20,17 +20,8 @@ void RestorePixels(TBitmap32& target, const TBitmap32& kept) {
         target.Changed();
         return;
     }
-    const TDrawMode mode = target.DrawMode();
-    const int master = target.MasterAlpha();
-    const TColor32 outer = target.OuterColor();
-    const TStretchFilter filter = target.StretchFilter();
-    target.BeginUpdate();
-    target.Assign(kept);
-    target.SetDrawMode(mode);
-    target.SetMasterAlpha(master);
-    target.SetOuterColor(outer);
-    target.SetStretchFilter(filter);
-    target.EndUpdate();
+    TBitmap32 copy(kept);
+    target.SwapPixels(copy);
 }
 
 void BecomeCopyOf(TBitmap32& base, const TBitmap32& src) {

@@ -4,7 +4,7 @@
 // hardware thread, for the routines that split rows with ParallelRows).
 // Run: build/bin/kv_bench --benchmark_filter=Fx
 #include "adjust/colour.h"
-#include "adjust/rotate.h"
+#include "core/turns.h"
 #include "core/parallel.h"
 #include "effects/browser.h"
 #include "effects/effects.h"

@@ -4,8 +4,7 @@
 #include "core/codecs/codecs.h"
 #include "core/error.h"
 #include "core/parallel.h"
-
-#include <sys/mman.h>
+#include "core/pixel_memory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,45 +20,6 @@ namespace kv {
 namespace {
 
 const char* const kAllocError = "Can't allocate the DIB handle";
-
-// Blocks from 1 MiB up are mapped 2 MiB-aligned and advised for huge pages: the first touch of a
-// big block then costs a few page faults instead of one per 4 KiB. A fresh mapping is already zero.
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-constexpr std::size_t kMapThreshold = std::size_t(1) << 20;
-
-bool IsMapped(std::size_t bytes) {
-    return bytes >= kMapThreshold;
-}
-std::size_t MappedLength(std::size_t bytes) {
-    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
-}
-
-// A zeroed block of `bytes` bytes, or nullptr when memory runs out.
-TColor32* AllocZeroed(std::size_t bytes) {
-    if (!IsMapped(bytes)) return static_cast<TColor32*>(std::calloc(bytes, 1));
-    const std::size_t len = MappedLength(bytes), span = len + kHugePage;
-    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (begin + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-    const std::size_t head = aligned - begin, tail = span - head - len;
-    if (head) munmap(raw, head);
-    if (tail) munmap(reinterpret_cast<void*>(aligned + len), tail);
-    void* p = reinterpret_cast<void*>(aligned);
-    madvise(p, len, MADV_HUGEPAGE); // advice only: ignored where huge pages are unavailable
-    return static_cast<TColor32*>(p);
-}
-
-void FreeBlock(TColor32* p, std::size_t bytes) {
-    if (!p) return;
-    if (IsMapped(bytes))
-        munmap(p, MappedLength(bytes));
-    else
-        std::free(p);
-}
-
-// Below this many pixels a transfer or fill stays on the calling thread.
-constexpr std::size_t kParallelPixels = std::size_t(1) << 19;
 
 } // namespace
 
@@ -105,7 +65,7 @@ TBitmap32::~TBitmap32() {
 }
 
 void TBitmap32::FreeBits() {
-    FreeBlock(fBits, fAllocBytes);
+    FreePixelBlock(fBits, fAllocBytes);
     fBits = nullptr;
     fAllocBytes = 0;
 }
@@ -133,7 +93,7 @@ void TBitmap32::SetSize(int w, int h) {
         std::memset(fBits, 0, bytes);
     } else {
         FreeBits(); // before the new block: the old one is not kept, and peak memory stays lower
-        TColor32* p = AllocZeroed(bytes);
+        auto* p = static_cast<TColor32*>(AllocPixelBlock(bytes));
         if (!p) fail();
         fBits = p;
         fAllocBytes = bytes;
@@ -156,7 +116,7 @@ void TBitmap32::Assign(const TBitmap32& src) {
         if (!(fBits && fAllocBytes == bytes)) {
             FreeBits();
             fWidth = fHeight = 0;
-            TColor32* p = AllocZeroed(bytes);
+            auto* p = static_cast<TColor32*>(AllocPixelBlock(bytes));
             if (!p) {
                 Notify();
                 throw Error(kAllocError);
@@ -192,6 +152,16 @@ void TBitmap32::Swap(TBitmap32& o) {
     std::swap(fPenColor, o.fPenColor);
     std::swap(fPenX, o.fPenX);
     std::swap(fPenY, o.fPenY);
+    Notify();
+    o.Notify();
+}
+
+void TBitmap32::SwapPixels(TBitmap32& o) {
+    if (&o == this) return;
+    std::swap(fBits, o.fBits);
+    std::swap(fWidth, o.fWidth);
+    std::swap(fHeight, o.fHeight);
+    std::swap(fAllocBytes, o.fAllocBytes);
     Notify();
     o.Notify();
 }
@@ -636,26 +606,12 @@ TBitmap32 ReadBmpFromStream(std::istream& s) {
 void TBitmap32::LoadFromFile(const std::string& fileName) {
     TBitmap32 loaded = codecs::LoadPicture(fileName);
     // Loading replaces the pixels only; the drawing properties stay those of this bitmap.
-    loaded.fDrawMode = fDrawMode;
-    loaded.fMasterAlpha = fMasterAlpha;
-    loaded.fOuterColor = fOuterColor;
-    loaded.fStretchFilter = fStretchFilter;
-    loaded.fPenColor = fPenColor;
-    loaded.fPenX = fPenX;
-    loaded.fPenY = fPenY;
-    *this = std::move(loaded);
+    SwapPixels(loaded);
 }
 
 void TBitmap32::LoadFromStream(std::istream& s) {
     TBitmap32 loaded = ReadBmpFromStream(s);
-    loaded.fDrawMode = fDrawMode;
-    loaded.fMasterAlpha = fMasterAlpha;
-    loaded.fOuterColor = fOuterColor;
-    loaded.fStretchFilter = fStretchFilter;
-    loaded.fPenColor = fPenColor;
-    loaded.fPenX = fPenX;
-    loaded.fPenY = fPenY;
-    *this = std::move(loaded);
+    SwapPixels(loaded);
 }
 
 } // namespace kv

@@ -52,6 +52,9 @@ public:
     void Assign(const TBitmap32& src);
     // Exchange everything with another bitmap (pixels, size, properties); both notify.
     void Swap(TBitmap32& other);
+    // Exchange only pixels and size: each bitmap keeps its own DrawMode, MasterAlpha, OuterColor,
+    // StretchFilter and pen. The way to give a picture new pixels; both notify once.
+    void SwapPixels(TBitmap32& other);
 
     // Properties (setting a property to its current value notifies nothing).
     TDrawMode DrawMode() const { return fDrawMode; }

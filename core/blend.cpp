@@ -1,6 +1,7 @@
 #include "core/blend.h"
 
-#include <atomic>
+#include "core/fastpaths.h"
+
 #include <immintrin.h>
 
 namespace kv {
@@ -87,7 +88,6 @@ template <int Mode> void RowSSE2(const TColor32* src, TColor32* dst, std::size_t
 
 // ---- AVX2: eight pixels per step ----------------------------------------------------------------
 
-#define KV_AVX2 __attribute__((target("avx2")))
 
 // b + (((f - b) * w + 128) >> 8) is the reference value too (256 * b passes the shift unchanged), and
 // mulhrs((f - b) << 7, w) = ((f - b) * 128 * w + 2^14) >> 15 computes the shifted term exactly:
@@ -154,38 +154,47 @@ template <int Mode> KV_AVX2 void RowAVX2(const TColor32* src, TColor32* dst, std
     RowSSE2<Mode>(src + i, dst + i, n - i, m);
 }
 
-int DetectBest() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return int(BlendPath::AVX2);
-    return int(BlendPath::SSE2);
+BlendPath ToBlendPath(SimdLevel l) {
+    return l >= SimdLevel::AVX2 ? BlendPath::AVX2 : (l >= SimdLevel::SSE2 ? BlendPath::SSE2 : BlendPath::Scalar);
 }
-
-int Best() {
-    static const int best = DetectBest();
-    return best;
-}
-
-std::atomic<int> gLevel{-1};
 
 inline int Level() {
-    int l = gLevel.load(std::memory_order_relaxed);
-    return l < 0 ? Best() : l;
+    return int(ToBlendPath(ActiveSimdLevel()));
+}
+
+// The row routines of each level in the table's shape.
+template <int Mode> void RowScalarAt(const TColor32* src, TColor32* dst, std::size_t n, int m) {
+    if constexpr (Mode == 0) BlendLineScalar(src, dst, n);
+    if constexpr (Mode == 1) BlendLineExScalar(src, dst, n, m);
+    if constexpr (Mode == 2) CombineLineScalar(src, dst, n, m);
 }
 
 } // namespace
 
 BlendPath BestBlendPath() {
-    return BlendPath(Best());
+    return ToBlendPath(BestSimdLevel());
 }
 BlendPath ActiveBlendPath() {
     return BlendPath(Level());
 }
 void SetBlendPath(BlendPath p) {
-    int l = int(p);
-    if (l > Best()) l = Best();
-    if (l < 0) l = 0;
-    gLevel.store(l, std::memory_order_relaxed);
+    SetSimdLevel(p == BlendPath::AVX2 ? SimdLevel::AVX2 : (p == BlendPath::SSE2 ? SimdLevel::SSE2 : SimdLevel::Generic));
 }
+
+namespace blend_detail {
+void RegisterFastPaths(std::vector<FastPath>& t) {
+    // Master alpha and weight 0 return early in the public routines; the kernels take 1..255.
+    t.push_back({"BlendLine", SimdLevel::Generic, RowScalarAt<0>, 0, 0});
+    t.push_back({"BlendLine", SimdLevel::SSE2, RowSSE2<0>, 0, 0});
+    t.push_back({"BlendLine", SimdLevel::AVX2, RowAVX2<0>, 0, 0});
+    t.push_back({"BlendLineEx", SimdLevel::Generic, RowScalarAt<1>, 1, 255});
+    t.push_back({"BlendLineEx", SimdLevel::SSE2, RowSSE2<1>, 1, 255});
+    t.push_back({"BlendLineEx", SimdLevel::AVX2, RowAVX2<1>, 1, 255});
+    t.push_back({"CombineLine", SimdLevel::Generic, RowScalarAt<2>, 1, 255});
+    t.push_back({"CombineLine", SimdLevel::SSE2, RowSSE2<2>, 1, 255});
+    t.push_back({"CombineLine", SimdLevel::AVX2, RowAVX2<2>, 1, 255});
+}
+} // namespace blend_detail
 
 void BlendLine(const TColor32* src, TColor32* dst, std::size_t n) {
     switch (Level()) {

@@ -3,6 +3,7 @@
 // reference; the row routines in blend.cpp may use SIMD but must return the same bits.
 #include "core/color32.h"
 #include <cstddef>
+#include <vector>
 
 namespace kv {
 
@@ -36,12 +37,18 @@ void BlendLine(const TColor32* src, TColor32* dst, std::size_t n);
 void BlendLineEx(const TColor32* src, TColor32* dst, std::size_t n, int masterAlpha);
 void CombineLine(const TColor32* src, TColor32* dst, std::size_t n, int W);
 
-// The implementation the row routines use (and the channel kernels of Brighten and Contrast).
-// Every level gives the bits of the scalar functions above; tests run each level against them,
-// benchmarks compare their speed.
+// The implementation the row routines use, as seen through the shared instruction level of
+// core/fastpaths.h (SSE4.1 counts as SSE2 here). Every level gives the bits of the scalar
+// functions above; tests run each level against them, benchmarks compare their speed.
 enum class BlendPath { Scalar = 0, SSE2 = 1, AVX2 = 2 };
 BlendPath BestBlendPath();      // the best level this processor supports
 BlendPath ActiveBlendPath();    // the level in use (the best one unless lowered)
 void SetBlendPath(BlendPath p); // selects p, capped at BestBlendPath()
+
+struct FastPath;
+namespace blend_detail {
+// Adds the row routines of every level to the fast-path table.
+void RegisterFastPaths(std::vector<FastPath>& table);
+} // namespace blend_detail
 
 } // namespace kv

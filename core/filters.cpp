@@ -2,6 +2,7 @@
 #include "core/bitmap32.h"
 #include "core/blend.h"
 #include "core/error.h"
+#include "core/fastpaths.h"
 #include "core/parallel.h"
 
 #include <array>
@@ -12,11 +13,6 @@
 namespace kv {
 
 namespace {
-
-constexpr std::size_t kParallelPixels = std::size_t(1) << 19;
-
-// Plain loops the compiler vectorises; built for AVX2 and for the baseline, picked at load time.
-#define KV_CLONES __attribute__((target_clones("avx2", "default")))
 
 enum class PixelOp { Gray, IntensityAlpha, AlphaGray, Invert };
 
@@ -128,8 +124,6 @@ template <bool IsContrast> std::size_t RowSSE2(TColor32* p, std::size_t n, int a
     }
     return i;
 }
-
-#define KV_AVX2 __attribute__((target("avx2")))
 
 template <bool IsContrast> KV_AVX2 inline __m256i Channels8(__m256i v, __m256i amount, __m256i negative) {
     const __m256i z = _mm256_setzero_si256(), k127 = _mm256_set1_epi16(127),

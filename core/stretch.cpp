@@ -9,6 +9,7 @@
 #include "core/bitmap32.h"
 #include "core/blend.h"
 #include "core/error.h"
+#include "core/fastpaths.h"
 #include "core/parallel.h"
 
 #include <algorithm>
@@ -29,7 +30,8 @@ namespace kv {
 
 namespace {
 
-constexpr std::size_t kParallelPixelsStretch = 1u << 17;
+// A stretch does several times the work of a copy per pixel, so bands start at a quarter of the size.
+constexpr std::size_t kParallelPixelsStretch = kParallelPixels / 4;
 
 // ---- Mapping tables of sfLinear2 / sfSpline ---------------------------------------------------
 
@@ -315,26 +317,17 @@ __attribute__((target("avx2"))) void VertAVX2(const std::int32_t* const* rows, c
 
 #endif // KV_STRETCH_X86
 
-// Instruction-set levels of the resampling kernels: 0 scalar, 1 SSE4.1, 2 AVX2.
+// Instruction-set levels of the resampling kernels: 0 scalar, 1 SSE4.1, 2 AVX2, from the shared level.
 enum { kLevelScalar = 0, kLevelSSE41 = 1, kLevelAVX2 = 2 };
 
-int BestLevel() {
+int ActiveLevel() {
 #ifdef KV_STRETCH_X86
-    static const int best = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2")) return int(kLevelAVX2);
-        if (__builtin_cpu_supports("sse4.1")) return int(kLevelSSE41);
-        return int(kLevelScalar);
-    }();
-    return best;
+    const SimdLevel l = ActiveSimdLevel();
+    return l >= SimdLevel::AVX2 ? kLevelAVX2 : (l >= SimdLevel::SSE41 ? kLevelSSE41 : kLevelScalar);
 #else
     return kLevelScalar;
 #endif
 }
-
-int gLevelCap = kLevelAVX2;
-
-int ActiveLevel() { return std::min(gLevelCap, BestLevel()); }
 
 // ---- Shared pieces of the transfer ----------------------------------------------------------------
 
@@ -626,7 +619,7 @@ namespace stretch_detail {
 // Caps the instruction-set level of the resampling kernels (0 scalar, 1 SSE4.1, 2 AVX2) and returns
 // the level now in use; the tests compare every level with a plain reference.
 int SetStretchLevel(int cap) {
-    gLevelCap = std::clamp(cap, 0, int(kLevelAVX2));
+    SetSimdLevel(cap >= kLevelAVX2 ? SimdLevel::AVX2 : (cap == kLevelSSE41 ? SimdLevel::SSE41 : SimdLevel::Generic));
     return ActiveLevel();
 }
 } // namespace stretch_detail

@@ -61,18 +61,7 @@ void TDocument::SetBasePixels(const TBitmap32& src) {
 void TDocument::TakeBasePixels(TBitmap32& src) {
     TBitmap32& base = Base();
     if (&src == &base) return;
-    const TDrawMode mode = base.DrawMode();
-    const int master = base.MasterAlpha();
-    const TColor32 outer = base.OuterColor();
-    const TStretchFilter filter = base.StretchFilter();
-    base.BeginUpdate();
-    base.Swap(src);
-    base.SetDrawMode(mode);
-    base.SetMasterAlpha(master);
-    base.SetOuterColor(outer);
-    base.SetStretchFilter(filter);
-    base.Changed();
-    base.EndUpdate();
+    base.SwapPixels(src);
 }
 
 void TDocument::Flatten() {

@@ -1,9 +1,9 @@
 #include "effects/bitmap24.h"
 
 #include "core/error.h"
+#include "core/fastpaths.h"
 #include "core/parallel.h"
-
-#include <sys/mman.h>
+#include "core/pixel_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,41 +12,6 @@
 namespace kv {
 
 namespace {
-
-// Big blocks are mapped 2 MiB-aligned and advised for huge pages, as TBitmap32 does: the first
-// touch of a 72 MB working bitmap then costs a few faults instead of one per 4 KiB page.
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-constexpr std::size_t kMapThreshold = std::size_t(1) << 20;
-constexpr std::size_t kParallelPixels = std::size_t(1) << 19;
-
-std::size_t MappedLength(std::size_t bytes) {
-    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
-}
-
-std::uint8_t* AllocZeroed(std::size_t bytes) {
-    if (bytes < kMapThreshold) return static_cast<std::uint8_t*>(std::calloc(bytes, 1));
-    const std::size_t len = MappedLength(bytes), span = len + kHugePage;
-    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (begin + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-    const std::size_t head = aligned - begin, tail = span - head - len;
-    if (head) munmap(raw, head);
-    if (tail) munmap(reinterpret_cast<void*>(aligned + len), tail);
-    void* p = reinterpret_cast<void*>(aligned);
-    madvise(p, len, MADV_HUGEPAGE);
-    return static_cast<std::uint8_t*>(p);
-}
-
-void FreeBlock(std::uint8_t* p, std::size_t bytes) {
-    if (!p) return;
-    if (bytes >= kMapThreshold)
-        munmap(p, MappedLength(bytes));
-    else
-        std::free(p);
-}
-
-#define KV_CLONES __attribute__((target_clones("avx2", "default")))
 
 KV_CLONES void RowTo24(const TColor32* __restrict s, std::uint8_t* __restrict d, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -86,7 +51,7 @@ Bitmap24::Bitmap24(Bitmap24&& o) noexcept : fBits(o.fBits), fWidth(o.fWidth), fH
 
 Bitmap24& Bitmap24::operator=(Bitmap24&& o) noexcept {
     if (this == &o) return *this;
-    FreeBlock(fBits, ByteCount());
+    FreePixelBlock(fBits, ByteCount());
     fBits = std::exchange(o.fBits, nullptr);
     fWidth = std::exchange(o.fWidth, 0);
     fHeight = std::exchange(o.fHeight, 0);
@@ -94,7 +59,7 @@ Bitmap24& Bitmap24::operator=(Bitmap24&& o) noexcept {
 }
 
 Bitmap24::~Bitmap24() {
-    FreeBlock(fBits, ByteCount());
+    FreePixelBlock(fBits, ByteCount());
 }
 
 void Bitmap24::SetSize(int w, int h) {
@@ -103,12 +68,12 @@ void Bitmap24::SetSize(int w, int h) {
         std::memset(fBits, 0, ByteCount());
         return;
     }
-    FreeBlock(fBits, ByteCount());
+    FreePixelBlock(fBits, ByteCount());
     fBits = nullptr;
     fWidth = fHeight = 0;
     if (w == 0) return;
     if (!SizeWithinLimit(w, h)) throw Error("Can't allocate the DIB handle");
-    std::uint8_t* p = AllocZeroed(std::size_t(w) * std::size_t(h) * 3);
+    auto* p = static_cast<std::uint8_t*>(AllocPixelBlock(std::size_t(w) * std::size_t(h) * 3));
     if (!p) throw Error("Can't allocate the DIB handle");
     fBits = p;
     fWidth = w;

@@ -2,10 +2,11 @@
 // several cores and in vector form; the ones that draw random numbers or read their own results
 // run in the one order that defines them.
 #include "effects/effects.h"
-#include "effects/grey_kernel.h"
 
 #include "core/blend.h"
 #include "core/error.h"
+#include "core/fastpaths.h"
+#include "core/grey.h"
 #include "core/parallel.h"
 #include "core/round.h"
 
@@ -21,10 +22,6 @@
 namespace kv {
 
 namespace {
-
-#define KV_CLONES __attribute__((target_clones("avx2", "default")))
-
-constexpr std::size_t kParallelPixels = std::size_t(1) << 19;
 
 // One state per thread: the editor runs every command on one thread, so it sees the one sequence;
 // the batch tool's worker threads each start their files from SetRandomState(0).
@@ -66,7 +63,7 @@ KV_CLONES void BlurSpan(std::uint8_t* __restrict out, const std::uint8_t* __rest
 }
 
 inline std::uint8_t GreyOf(unsigned b, unsigned g, unsigned r) {
-    return std::uint8_t(grey_detail::GreyLevel(r, g, b));
+    return std::uint8_t(GreyLevel(r, g, b));
 }
 
 KV_CLONES void GreyBytes(std::uint8_t* p, std::size_t pixels) {
@@ -88,7 +85,7 @@ __attribute__((target("avx2"))) inline __m256i GreyGroups(__m256i raw) {
     const __m256i gather = _mm256_setr_epi8(0, 0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6, -1, -1, -1, -1, 0, 0, 0, 2, 2,
                                             2, 4, 4, 4, 6, 6, 6, -1, -1, -1, -1);
     const __m256i c = _mm256_shuffle_epi8(raw, spread);
-    return _mm256_shuffle_epi8(grey_detail::GreyLevels16(c), gather);
+    return _mm256_shuffle_epi8(GreyLevels16(c), gather);
 }
 
 __attribute__((target("avx2"))) std::size_t GreyBytesSSSE3(std::uint8_t* p, std::size_t pixels) {

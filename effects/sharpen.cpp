@@ -1,6 +1,7 @@
 #include "effects/sharpen.h"
 
 #include "core/error.h"
+#include "core/fastpaths.h"
 #include "core/parallel.h"
 
 #include <cstring>
@@ -8,8 +9,6 @@
 namespace kv {
 
 namespace {
-
-#define KV_CLONES __attribute__((target_clones("avx2", "default")))
 
 // One inner row, bytes [3, 3(W-1)); every read comes from the source rows. Products stay below
 // 2^31 for 1 < alpha < 6, so 32-bit lanes hold them.

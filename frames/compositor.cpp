@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/parallel.h"
 #include "core/round.h"
+#include "core/turns.h"
 #include "document/document.h"
 #include "frames/frame_util.h"
 #include "frames/mat.h"
@@ -163,10 +164,8 @@ void MitreIt(TBitmap32& canvas, const TBitmap32& tileIn, int wb, int hb, int T, 
     StretchTransfer(B, TRect{n, 0, n + LX, n}, Strip(S, nx, true), TRect{0, 0, nx * n, n});
 
     // V: the tile flipped top to bottom.
-    TBitmap32 V(n, n);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            V.SetPixel(x, y, S.Pixel(x, n - 1 - y));
+    TBitmap32 V(S);
+    MirrorVertical(V);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x <= y; ++x)
             B.SetPixel(BW - n + x, BH - n + y, V.Pixel(x, y));
@@ -176,10 +175,8 @@ void MitreIt(TBitmap32& canvas, const TBitmap32& tileIn, int wb, int hb, int T, 
     StretchTransfer(B, TRect{n, n + LY, n + LX, 2 * n + LY}, Strip(V, nx, true), TRect{0, 0, nx * n, n});
 
     // R: the tile turned a quarter turn clockwise, R(n−1−y, x) = S(x, y).
-    TBitmap32 R(n, n);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            R.SetPixel(n - 1 - y, x, S.Pixel(x, y));
+    TBitmap32 R(S);
+    TurnClockwise(R);
     StretchTransfer(B, TRect{n + LX, n, 2 * n + LX, n + LY}, Strip(R, ny, false), TRect{0, 0, n, ny * n});
     for (int y = 0; y < n; ++y)
         for (int x = n - 1 - y; x <= n - 1; ++x)
@@ -192,10 +189,8 @@ void MitreIt(TBitmap32& canvas, const TBitmap32& tileIn, int wb, int hb, int T, 
             B.SetPixel(BW - n + x, BH - n + y, R.Pixel(x, y));
 
     // Q: the tile turned a quarter turn counter-clockwise, Q(y, n−1−x) = S(x, y).
-    TBitmap32 Q(n, n);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            Q.SetPixel(y, n - 1 - x, S.Pixel(x, y));
+    TBitmap32 Q(S);
+    TurnCounterClockwise(Q);
     StretchTransfer(B, TRect{0, n, n, n + LY}, Strip(Q, ny, false), TRect{0, 0, n, ny * n});
     for (int y = 0; y < n; ++y)
         for (int x = 0; x <= y; ++x)
@@ -211,13 +206,7 @@ void MitreIt(TBitmap32& canvas, const TBitmap32& tileIn, int wb, int hb, int T, 
     B.SetStretchFilter(linear ? sfLinear : sfNearest);
     TBitmap32 O(wb + 2 * t, hb + 2 * t);
     StretchTransfer(O, O.BoundsRect(), B, B.BoundsRect());
-    canvas.BeginUpdate();
-    canvas.Swap(O);
-    canvas.SetDrawMode(O.DrawMode());
-    canvas.SetMasterAlpha(O.MasterAlpha());
-    canvas.SetOuterColor(O.OuterColor());
-    canvas.SetStretchFilter(O.StretchFilter());
-    canvas.EndUpdate();
+    canvas.SwapPixels(O);
 }
 
 namespace {

@@ -4,7 +4,7 @@
 #include "app/batch/batch_platform.h"
 
 #include "adjust/adjust_commands.h"
-#include "adjust/rotate.h"
+#include "core/turns.h"
 #include "core/codecs/codecs.h"
 #include "core/error.h"
 #include "document/history.h"

@@ -138,6 +138,8 @@ std::string Text(const std::string& name, const std::string& what) {
 }
 
 struct Decoder {
+    Decoder(const DibSource& s, const std::string& n) : src(s), name(n), kind(s.icon ? "icon file" : "BMP file") {}
+
     const DibSource& src;
     const std::string& name;
     const char* kind; // "BMP file" or "icon file"
@@ -146,7 +148,26 @@ struct Decoder {
     [[noreturn]] void Fail(const std::string& what) const { throw Error(Text(name, what)); }
     [[noreturn]] void Truncated() const { Fail(std::string("truncated ") + kind); }
 
+    // What the header and the tables say, filled in by the steps of Run in order.
+    std::int64_t w = 0, hs = 0; // width, height (positive; icons: halved)
+    bool topDown = false;
+    std::uint32_t bpp = 0, comp = 0;
+    std::size_t tableAt = 0;    // the masks or colour table after the header
+    Channel ch[4];
+    bool alphaFromMask = false; // the file names an alpha field (possibly empty)
+    bool fourthByte = false;    // the alpha is the fourth byte / unused bits (32 bpp)
+    TColor32 pal[256];
+    std::size_t palCount = 0;
+    std::size_t pixelsAt = 0;
+
+    std::size_t PaletteEntryBytes() const { return h.kind == HeaderKind::Core ? 3 : 4; }
+
     DibImage Run();
+    void ReadHeaderChecked();
+    void ReadMasks();
+    void ReadPalette();
+    void LocatePixels();
+    void DecodeRows(DibImage& out, std::size_t rowBytes);
     void DecodeRle(DibImage& out, const TColor32* pal, std::size_t at, int w, int hgt);
 };
 
@@ -160,7 +181,8 @@ void AllocateOrFail(TBitmap32& bmp, int w, int h, const std::string& name) {
     }
 }
 
-DibImage Decoder::Run() {
+// The information header, dimensions, compression and the checks that need nothing else.
+void Decoder::ReadHeaderChecked() {
     const std::uint8_t* d = src.data;
     const std::size_t n = src.n;
     const char* fault = nullptr;
@@ -171,8 +193,8 @@ DibImage Decoder::Run() {
     if (h.planes != 1) Fail("invalid plane count (" + std::to_string(h.planes) + ", must be 1)");
 
     // Dimensions.
-    std::int64_t w = h.width, hs = h.height;
-    bool topDown = false;
+    w = h.width;
+    hs = h.height;
     if (w < 0) Fail("invalid picture width (" + std::to_string(w) + ")");
     if (hs < 0) {
         if (h.kind == HeaderKind::Core || src.icon)
@@ -181,10 +203,10 @@ DibImage Decoder::Run() {
         hs = -hs;
     }
     if (src.icon) hs /= 2;
-    const std::uint32_t bpp = h.bitCount;
+    bpp = h.bitCount;
 
     // Compression and depth.
-    std::uint32_t comp = h.compression;
+    comp = h.compression;
     if (h.kind == HeaderKind::Os2v2 && comp == 3) Fail("OS/2 Huffman compression is not supported");
     if (h.kind == HeaderKind::Os2v2 && comp == 4) Fail("OS/2 RLE24 compression is not supported");
     if (comp == kJPEG || comp == kPNG) Fail("BMP files with embedded JPEG or PNG data are not supported");
@@ -222,12 +244,13 @@ DibImage Decoder::Run() {
     // Some writers put the size of the headers alone in the file size field; only a size beyond
     // the end of the buffer is a fault.
     if (!src.icon && src.fileSize > n) Truncated();
+}
 
-    // Bit-field masks: in the header (52 bytes and more) or right after a 40-byte header.
-    std::size_t tableAt = src.headerAt + h.size;
-    Channel ch[4];
-    bool alphaFromMask = false; // the file names an alpha field (possibly empty)
-    bool fourthByte = false;    // the alpha is the fourth byte / unused bits (32 bpp)
+// Bit-field masks: in the header (52 bytes and more) or right after a 40-byte header.
+void Decoder::ReadMasks() {
+    tableAt = src.headerAt + h.size;
+    const std::uint8_t* d = src.data;
+    const std::size_t n = src.n;
     if (comp == kBitFields || comp == kAlphaBitFields) {
         std::uint32_t m[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
         const int count = comp == kAlphaBitFields ? 4 : 3;
@@ -264,12 +287,14 @@ DibImage Decoder::Run() {
     } else if (bpp == 32) {
         fourthByte = true;
     }
+}
 
-    // Colour table: at most 256 entries; indices beyond it are black.
-    TColor32 pal[256];
+// Colour table: at most 256 entries; indices beyond it are black.
+void Decoder::ReadPalette() {
     std::fill(pal, pal + 256, clBlack32);
-    const std::size_t entry = h.kind == HeaderKind::Core ? 3 : 4;
-    std::size_t palCount = 0;
+    const std::uint8_t* d = src.data;
+    const std::size_t n = src.n;
+    const std::size_t entry = PaletteEntryBytes();
     if (bpp <= 8) {
         const std::size_t full = std::size_t(1) << bpp;
         if (h.clrUsed > 256) Fail("colour table of " + std::to_string(h.clrUsed) + " entries (at most 256)");
@@ -282,8 +307,12 @@ DibImage Decoder::Run() {
             pal[i] = Color32(e[2], e[1], e[0]);
         }
     }
+}
 
-    std::size_t pixelsAt;
+// Where the pixels start, checked against the buffer.
+void Decoder::LocatePixels() {
+    const std::size_t n = src.n;
+    const std::size_t entry = PaletteEntryBytes();
     if (src.icon) {
         // Depths above 8 may still carry a colour table of clrUsed entries before the pixels.
         const std::size_t tableBytes = (bpp <= 8 ? palCount : std::size_t(h.clrUsed)) * entry;
@@ -296,6 +325,13 @@ DibImage Decoder::Run() {
         if (h.sizeImage > n - pixelsAt)
             Fail("the image size in the header (" + std::to_string(h.sizeImage) + " bytes) exceeds the file");
     }
+}
+
+DibImage Decoder::Run() {
+    ReadHeaderChecked();
+    ReadMasks();
+    ReadPalette();
+    LocatePixels();
 
     DibImage out;
     out.bitCount = int(bpp);
@@ -313,6 +349,7 @@ DibImage Decoder::Run() {
         return out;
     }
 
+    const std::size_t n = src.n;
     const std::size_t rowBytes = ((std::size_t(W) * bpp + 31) / 32) * 4;
     const std::size_t usedBytes = (std::size_t(W) * bpp + 7) / 8;
     // The last row may lack its padding bytes: they carry no pixels.
@@ -320,7 +357,14 @@ DibImage Decoder::Run() {
     if (pixelsAt > n || n - pixelsAt < need) Truncated();
     out.end = std::min(n, pixelsAt + rowBytes * std::size_t(H));
     AllocateOrFail(out.bmp, W, H, name);
+    DecodeRows(out, rowBytes);
+    return out;
+}
 
+// Uncompressed rows into out.bmp (already of the picture's size), bottom-up unless topDown.
+void Decoder::DecodeRows(DibImage& out, std::size_t rowBytes) {
+    const std::uint8_t* d = src.data;
+    const int W = out.bmp.Width(), H = out.bmp.Height();
     std::uint32_t alphaOr = 0;
     for (int r = 0; r < H; ++r) {
         const std::uint8_t* s = d + pixelsAt + std::size_t(r) * rowBytes;
@@ -381,8 +425,8 @@ DibImage Decoder::Run() {
         }
     }
     out.alphaAllZero = (alphaOr >> 24) == 0;
-    return out;
 }
+
 
 // RLE8 / RLE4: runs and literal runs are clamped to the row, a delta or end of line past the last
 // row ends the picture. Unpainted pixels stay black. A stream that ends before its last row is
@@ -464,7 +508,7 @@ void Decoder::DecodeRle(DibImage& out, const TColor32* pal, std::size_t at, int 
 } // namespace
 
 DibImage DecodeDib(const DibSource& src, const std::string& name) {
-    Decoder dec{src, name, src.icon ? "icon file" : "BMP file", {}};
+    Decoder dec(src, name);
     return dec.Run();
 }
 

@@ -1,4 +1,4 @@
-#include "adjust/rotate.h"
+#include "core/turns.h"
 
 #include "core/blend.h"
 #include "tests/support/image_test_util.h"

@@ -2,6 +2,7 @@
 // korvalis-batch run as the built program on small pictures made in a temporary folder.
 #include "core/bitmap32.h"
 #include "core/codecs/codecs.h"
+#include "tests/support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -111,17 +112,7 @@ inline TBitmap32 Opaque(TBitmap32 b) {
     return b;
 }
 
-inline ::testing::AssertionResult SamePixels(const TBitmap32& a, const TBitmap32& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return ::testing::AssertionFailure()
-               << "size " << a.Width() << "x" << a.Height() << " vs " << b.Width() << "x" << b.Height();
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            if (a.Pixel(x, y) != b.Pixel(x, y))
-                return ::testing::AssertionFailure() << "pixel (" << x << "," << y << "): " << std::hex
-                                                     << a.Pixel(x, y) << " vs " << b.Pixel(x, y);
-    return ::testing::AssertionSuccess();
-}
+using kv::test::SamePixels;
 
 // Files of a folder (names only, sorted), hidden ones included.
 inline std::vector<std::string> FolderNames(const fs::path& folder) {

@@ -3,6 +3,8 @@
 #include "core/blend.h"
 #include "core/error.h"
 
+#include "tests/support/pixel_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,10 +26,7 @@ TBitmap32 Filled(int w, int h, std::uint32_t seed) {
     return b;
 }
 
-bool SamePixels(const TBitmap32& a, const TBitmap32& b) {
-    return a.Width() == b.Width() && a.Height() == b.Height() &&
-           (a.PixelCount() == 0 || std::memcmp(a.Bits(), b.Bits(), a.PixelCount() * 4) == 0);
-}
+using kv::test::SamePixels;
 
 bool AllPixels(const TBitmap32& b, TColor32 c) {
     for (std::size_t i = 0; i < b.PixelCount(); ++i)

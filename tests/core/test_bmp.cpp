@@ -22,6 +22,7 @@ using kv::TBitmap32;
 using kv::TColor32;
 using kv::codecs::Bytes;
 using kv::test::ErrorOf;
+using kv::test::SamePixels;
 using kv::test::kCorpus;
 using kv::test::Prefix;
 using kv::test::Put32;
@@ -460,7 +461,7 @@ TEST(BmpDecode, FinalRowWithoutPaddingDecodes) {
     Put32(cut, 34, 0);
     const TBitmap32 got = Decode(cut);
     ASSERT_EQ(got.PixelCount(), ref.PixelCount());
-    EXPECT_TRUE(std::equal(got.Bits(), got.Bits() + got.PixelCount(), ref.Bits()));
+    EXPECT_TRUE(SamePixels(got, ref));
     cut.pop_back();
     Put32(cut, 2, std::uint32_t(cut.size()));
     EXPECT_EQ(DecodeError(cut), "test.bmp: truncated BMP file");
@@ -525,8 +526,8 @@ TEST(BmpEncode, StreamRoundTripKeepsEveryPixelAndAlpha) {
     z2.LoadFromStream(s);
     ASSERT_EQ(a2.Width(), 5);
     ASSERT_EQ(z2.Width(), 3);
-    EXPECT_TRUE(std::equal(a.Bits(), a.Bits() + a.PixelCount(), a2.Bits()));
-    EXPECT_TRUE(std::equal(z.Bits(), z.Bits() + z.PixelCount(), z2.Bits()));
+    EXPECT_TRUE(SamePixels(a, a2));
+    EXPECT_TRUE(SamePixels(z, z2));
 }
 
 TEST(BmpEncode, EmptyBitmaps) {

@@ -110,10 +110,10 @@ TEST(IcoCorpus, LargestEntryComposedOverBlack) {
             continue;
         }
         const std::string base = (kCorpus / "ref" / "ico" / c.file).string() + "." + std::to_string(c.entry);
-        bool matched = SamePixels(got, ComposedOverBlack(kv::codecs::LoadPNGRaw(base + ".png")));
+        bool matched = bool(SamePixels(got, ComposedOverBlack(kv::codecs::LoadPNGRaw(base + ".png"))));
         // Disputed files have a second reference decoding.
         if (!matched && fs::exists(base + ".pillow.png"))
-            matched = SamePixels(got, ComposedOverBlack(kv::codecs::LoadPNGRaw(base + ".pillow.png")));
+            matched = bool(SamePixels(got, ComposedOverBlack(kv::codecs::LoadPNGRaw(base + ".pillow.png"))));
         EXPECT_TRUE(matched) << got.Width() << "x" << got.Height();
     }
 }

@@ -78,11 +78,11 @@ void CheckCorpus(const std::string& prefix, Decoder decode, const std::vector<st
         auto other = otherRef.find(row.file);
         const std::string refFile = other == otherRef.end() ? row.reference : other->second;
         TBitmap32 ref = ReferenceOverBlack(refFile);
-        bool same = SamePixels(got, ref);
+        bool same = bool(SamePixels(got, ref));
         if (!same && disputed) {
             // The other decoder's result, named in the note ("... decoding: ref/....png").
             auto at = row.note.find("ref/");
-            if (at != std::string::npos) same = SamePixels(got, ReferenceOverBlack(row.note.substr(at)));
+            if (at != std::string::npos) same = bool(SamePixels(got, ReferenceOverBlack(row.note.substr(at))));
         }
         EXPECT_TRUE(same);
         matched += same;

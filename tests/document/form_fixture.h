@@ -4,6 +4,7 @@
 #include "core/codecs/codecs.h"
 #include "document/mainform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,7 @@
 
 namespace kv::testing {
 
-inline bool SamePixels(const TBitmap32& a, const TBitmap32& b) {
-    return a.Width() == b.Width() && a.Height() == b.Height() &&
-           (a.Empty() || std::memcmp(a.Bits(), b.Bits(), a.PixelCount() * sizeof(TColor32)) == 0);
-}
+using kv::test::SamePixels;
 
 // Opaque pixels that all differ.
 inline TBitmap32 Picture(int w, int h, int seed = 1) {

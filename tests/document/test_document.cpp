@@ -4,6 +4,8 @@
 #include "tests/support/fake_platform.h"
 
 #include <gtest/gtest-spi.h>
+#include "tests/support/pixel_compare.h"
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -40,13 +42,7 @@ struct DocFixture {
     }
 };
 
-bool SamePixels(const TBitmap32& a, const TBitmap32& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
-    return true;
-}
+using kv::test::SamePixels;
 
 } // namespace
 

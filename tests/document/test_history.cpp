@@ -1,6 +1,8 @@
 #include "document/document.h"
 #include "document/history.h"
 
+#include "tests/support/pixel_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,10 +11,7 @@ using namespace kv;
 
 namespace {
 
-bool SamePixels(const TBitmap32& a, const TBitmap32& b) {
-    return a.Width() == b.Width() && a.Height() == b.Height() &&
-           std::memcmp(a.Bits(), b.Bits(), a.PixelCount() * sizeof(TColor32)) == 0;
-}
+using kv::test::SamePixels;
 
 TBitmap32 Filled(int w, int h, TColor32 c) {
     TBitmap32 b(w, h);

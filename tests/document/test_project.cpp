@@ -3,6 +3,8 @@
 #include "document/document.h"
 #include "document/project.h"
 
+#include "tests/support/pixel_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,10 +29,7 @@ TBitmap32 Pattern(int w, int h, int seed) {
     return b;
 }
 
-bool SamePixels(const TBitmap32& a, const TBitmap32& b) {
-    return a.Width() == b.Width() && a.Height() == b.Height() &&
-           std::memcmp(a.Bits(), b.Bits(), a.PixelCount() * sizeof(TColor32)) == 0;
-}
+using kv::test::SamePixels;
 
 std::int32_t I32(const Bytes& b, std::size_t at) {
     std::int32_t v;

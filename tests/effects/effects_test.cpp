@@ -5,6 +5,8 @@
 #include "core/blend.h"
 #include "core/error.h"
 
+#include "tests/support/pixel_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,12 +33,7 @@ Bitmap24 Uniform(int w, int h, int v) {
     return b;
 }
 
-bool SameBytes(const Bitmap24& a, const Bitmap24& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-    for (std::size_t i = 0; i < a.ByteCount(); ++i)
-        if (a.Bits()[i] != b.Bits()[i]) return false;
-    return true;
-}
+using test::SameBytes;
 
 // A literal copy of the generator for the references.
 struct RefRandom {

@@ -2,6 +2,8 @@
 
 #include "core/error.h"
 
+#include "tests/support/pixel_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -81,7 +83,7 @@ TEST(Sharpen3x3, MatchesTheFixedPointFormula) {
                     }
             Bitmap24 inPlace = src;
             Sharpen3x3(inPlace, inPlace, alpha);
-            ASSERT_EQ(0, std::memcmp(inPlace.Bits(), dst.Bits(), dst.ByteCount()));
+            ASSERT_TRUE(test::SameBytes(inPlace, dst));
         }
 }
 

@@ -6,6 +6,8 @@
 #include "tests/frames/frames_fixtures.h"
 #include "tests/support/fake_platform.h"
 
+#include "tests/support/pixel_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -86,7 +88,7 @@ TEST_F(FrameFixture, BuildingTwiceGivesTheSamePicture) {
     const TBitmap32 first = doc.Base();
     Build();
     ASSERT_EQ(doc.Base().Width(), first.Width());
-    EXPECT_EQ(std::memcmp(doc.Base().Bits(), first.Bits(), first.PixelCount() * 4), 0);
+    EXPECT_TRUE(test::SamePixels(doc.Base(), first));
     EXPECT_EQ(doc.Layers().Count(), 0);
 }
 
@@ -204,7 +206,7 @@ TEST_F(FrameFixture, InPlaceShadingGivesTheLayerAndFlattenBits) {
         doc.Layers().Add<TBitmapLayer>().Bitmap.SetSize(2, 2);
         doc.History.UndoKind = kHistEffect;
         ShadeStage(doc, c.kind, s, c.T, tmp.Dir());
-        EXPECT_TRUE(std::memcmp(expected.Bits(), doc.Base().Bits(), expected.PixelCount() * 4) == 0)
+        EXPECT_TRUE(test::SamePixels(expected, doc.Base()))
             << c.inner << " " << c.T;
         EXPECT_EQ(doc.Layers().Count(), 0);
         EXPECT_EQ(doc.History.UndoKind, kHistNone);
@@ -417,7 +419,7 @@ TEST(RaiseRings, SameBitsAsRaiseRectOneByOne) {
         for (const TRaiseRing& r : rings)
             ref.RaiseRectTS(r.X1, r.Y1, r.X2, r.Y2, r.Contrast);
         RaiseRings(fast, rings);
-        ASSERT_EQ(std::memcmp(ref.Bits(), fast.Bits(), ref.PixelCount() * 4), 0) << "trial " << trial;
+        ASSERT_TRUE(test::SamePixels(ref, fast)) << "trial " << trial;
     }
 }
 
@@ -440,7 +442,7 @@ TEST(ShadingAlpha, SameBitsAsStretchingTheMap) {
         StretchTransfer(stretched, stretched.BoundsRect(), map, map.BoundsRect());
         IntensityToAlpha(&ref, &stretched);
         ShadingAlpha(layer, map);
-        ASSERT_EQ(std::memcmp(ref.Bits(), layer.Bits(), ref.PixelCount() * 4), 0)
+        ASSERT_TRUE(test::SamePixels(ref, layer))
             << dw << "x" << dh << " from " << sw << "x" << sh;
     }
 }

@@ -3,6 +3,8 @@
 #include "frames/presets.h"
 #include "tests/frames/frames_fixtures.h"
 
+#include "tests/support/pixel_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -369,7 +371,7 @@ TEST_F(PresetStoreFixture, SavedAndAppliedRestoresEveryControlAndBuilds) {
     doc.SetBasePixels(doc.CleanPhoto);
     FrameIt(doc, saved, FrameThickness(60, saved.Thicka), env);
     ASSERT_EQ(doc.Base().Width(), applied.Width());
-    EXPECT_EQ(std::memcmp(doc.Base().Bits(), applied.Bits(), applied.PixelCount() * 4), 0);
+    EXPECT_TRUE(test::SamePixels(doc.Base(), applied));
 }
 
 TEST_F(PresetStoreFixture, ApplyingWhatIsNotThereChangesNothing) {

@@ -5,6 +5,7 @@
 #include "core/blend.h"
 #include "core/codecs/codecs.h"
 #include "core/error.h"
+#include "tests/support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -78,12 +79,6 @@ inline int MaxDiff(const TBitmap32& a, const TBitmap32& b) {
         for (int sh = 0; sh < 32; sh += 8)
             m = std::max(m, std::abs(int((a.Bits()[i] >> sh) & 255) - int((b.Bits()[i] >> sh) & 255)));
     return m;
-}
-
-// Same size and the same pixels, bit for bit.
-inline bool SamePixels(const TBitmap32& a, const TBitmap32& b) {
-    return a.Width() == b.Width() && a.Height() == b.Height() &&
-           std::equal(a.Bits(), a.Bits() + a.PixelCount(), b.Bits());
 }
 
 // src blended over black, made opaque: how the decoders present transparent pictures.

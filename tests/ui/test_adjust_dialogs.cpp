@@ -3,6 +3,7 @@
 #include "adjust/adjust_commands.h"
 #include "document/history.h"
 #include "tests/ui/menu_dialogs_fixture.h"
+#include "tests/support/pixel_compare.h"
 #include "tests/ui/ui_test_util.h"
 #include "ui/adjust_dialogs.h"
 #include "ui/qt_platform.h"
@@ -37,11 +38,8 @@ namespace {
 
 using kv::test::Photo;
 using kv::test::WhenModal;
+using kv::test::SamePixels;
 
-bool Same(const TBitmap32& a, const TBitmap32& b) {
-    return a.Width() == b.Width() && a.Height() == b.Height() &&
-           std::memcmp(a.Bits(), b.Bits(), a.PixelCount() * sizeof(TColor32)) == 0;
-}
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)),
@@ -63,13 +61,13 @@ TEST_F(AdjustDialogsTest, BalanceKeyboardMovesPreviewAndEscRestores) {
         red->triggerAction(QAbstractSlider::SliderPageStepAdd); // keyboard Page Up: no release follows
         TBitmap32 want(pic);
         Balance(want, 10, 0, 0, TBalanceMode::Speed);
-        previewed = Same(form->Doc.Base(), want);
+        previewed = bool(SamePixels(form->Doc.Base(), want));
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(d, &esc);
     });
     Run("Цветовой баланс");
     EXPECT_TRUE(previewed);
-    EXPECT_TRUE(Same(form->Doc.Base(), pic));
+    EXPECT_TRUE(SamePixels(form->Doc.Base(), pic));
 }
 
 TEST_F(AdjustDialogsTest, BrightnessContrastOkKeepsTheResultAsOneStep) {
@@ -81,10 +79,10 @@ TEST_F(AdjustDialogsTest, BrightnessContrastOkKeepsTheResultAsOneStep) {
     Run("Яркость / контраст");
     TBitmap32 want(pic);
     BrightnessContrast(want, 10, 90);
-    EXPECT_TRUE(Same(form->Doc.Base(), want));
-    EXPECT_TRUE(Same(form->Doc.CleanPhoto, want));
+    EXPECT_TRUE(SamePixels(form->Doc.Base(), want));
+    EXPECT_TRUE(SamePixels(form->Doc.CleanPhoto, want));
     form->UndoClick();
-    EXPECT_TRUE(Same(form->Doc.Base(), pic));
+    EXPECT_TRUE(SamePixels(form->Doc.Base(), pic));
 }
 
 TEST_F(AdjustDialogsTest, ImageSizeSpinBoxesShowTheCoupling) {
@@ -132,7 +130,7 @@ TEST_F(AdjustDialogsTest, CropDragsTheRectangleAndCropsAfterTheQuestion) {
     Run("Обрезать изображение");
     EXPECT_TRUE(commands->CropLa.Cropped);
     EXPECT_LT(form->Doc.Base().Width(), 60);
-    EXPECT_TRUE(Same(form->Doc.CleanPhoto, form->Doc.Base()));
+    EXPECT_TRUE(SamePixels(form->Doc.CleanPhoto, form->Doc.Base()));
     EXPECT_EQ(form->Doc.History.UndoKind, kHistHolst);
 }
 
@@ -152,7 +150,7 @@ TEST_F(AdjustDialogsTest, RotateOnAnglePreviewsAndCancelRestoresTheLayer) {
     });
     Run("Повернуть на угол...");
     EXPECT_EQ(previewWidth, 6);
-    EXPECT_TRUE(Same(layer.Bitmap, Photo(8, 6)));
+    EXPECT_TRUE(SamePixels(layer.Bitmap, Photo(8, 6)));
     EXPECT_EQ(layer.Location(), (TFloatRect{4, 4, 12, 10}));
 }
 
@@ -196,7 +194,7 @@ TEST_F(AdjustDialogsTest, CanvasCropVisualTakesTheRectangleDraggedInThePreview) 
     EXPECT_NEAR(form->Doc.Base().Height(), 20, 1);
     EXPECT_EQ(form->Doc.History.UndoKind, kHistHolst);
     form->UndoClick();
-    EXPECT_TRUE(Same(form->Doc.Base(), pic));
+    EXPECT_TRUE(SamePixels(form->Doc.Base(), pic));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "adjust/rotate.h"
+#include "core/turns.h"
 
-#include "core/blend.h"
+#include "core/fastpaths.h"
 #include "core/parallel.h"
 
 #include <emmintrin.h>
@@ -12,7 +12,6 @@ namespace kv {
 
 namespace {
 
-constexpr std::size_t kParallelPixels = std::size_t(1) << 19;
 constexpr int kTile = 64;
 
 // 4 x 4 pixels: rows a, b, c, d become columns.
@@ -32,15 +31,16 @@ inline void Store4(TColor32* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-// dst (H x W) from src (W x H) in 64 x 64 tiles of 4 x 4 blocks, so both sides are walked in
-// cache-sized pieces. clockwise: dst(X, Y) = src(Y, H - 1 - X); otherwise dst(X, Y) = src(W - 1 - Y, X).
-void Transpose(const TBitmap32& src, TBitmap32& dst, bool clockwise) {
-    const int W = src.Width(), H = src.Height();
-    const int dw = dst.Width();
-    const bool vector = ActiveBlendPath() != BlendPath::Scalar;
-    auto pixel = [&](int X, int Y) { return clockwise ? src.Pixel(Y, H - 1 - X) : src.Pixel(W - 1 - Y, X); };
+} // namespace
+
+// Both sides are walked in 64 x 64 tiles of 4 x 4 blocks, so each stays in cache-sized pieces.
+void TurnRows(ConstPixelRows src, PixelRows dst, bool clockwise) {
+    const int W = src.width, H = src.height;
+    const int dw = dst.width;
+    const bool vector = ActiveSimdLevel() != SimdLevel::Generic;
+    auto pixel = [&](int X, int Y) { return clockwise ? src.At(Y, H - 1 - X) : src.At(W - 1 - Y, X); };
     ParallelRows(
-        dst.Height(), std::size_t(dw),
+        dst.height, std::size_t(dw),
         [&](int b, int e) {
             for (int y0 = b; y0 < e; y0 += kTile) {
                 const int y1 = std::min(e, y0 + kTile), yv = vector ? y0 + (y1 - y0) / 4 * 4 : y0;
@@ -49,30 +49,30 @@ void Transpose(const TBitmap32& src, TBitmap32& dst, bool clockwise) {
                     for (int Y = y0; Y < yv; Y += 4)
                         for (int X = x0; X < xv; X += 4) {
                             if (clockwise) {
-                                __m128i v0 = Load4(src.ScanLine(H - 1 - X) + Y),
-                                        v1 = Load4(src.ScanLine(H - 2 - X) + Y),
-                                        v2 = Load4(src.ScanLine(H - 3 - X) + Y),
-                                        v3 = Load4(src.ScanLine(H - 4 - X) + Y);
+                                __m128i v0 = Load4(src.Row(H - 1 - X) + Y),
+                                        v1 = Load4(src.Row(H - 2 - X) + Y),
+                                        v2 = Load4(src.Row(H - 3 - X) + Y),
+                                        v3 = Load4(src.Row(H - 4 - X) + Y);
                                 Transpose4(v0, v1, v2, v3);
-                                Store4(dst.ScanLine(Y) + X, v0);
-                                Store4(dst.ScanLine(Y + 1) + X, v1);
-                                Store4(dst.ScanLine(Y + 2) + X, v2);
-                                Store4(dst.ScanLine(Y + 3) + X, v3);
+                                Store4(dst.Row(Y) + X, v0);
+                                Store4(dst.Row(Y + 1) + X, v1);
+                                Store4(dst.Row(Y + 2) + X, v2);
+                                Store4(dst.Row(Y + 3) + X, v3);
                             } else {
                                 const int c = W - 4 - Y;
-                                __m128i v0 = Load4(src.ScanLine(X) + c), v1 = Load4(src.ScanLine(X + 1) + c),
-                                        v2 = Load4(src.ScanLine(X + 2) + c),
-                                        v3 = Load4(src.ScanLine(X + 3) + c);
+                                __m128i v0 = Load4(src.Row(X) + c), v1 = Load4(src.Row(X + 1) + c),
+                                        v2 = Load4(src.Row(X + 2) + c),
+                                        v3 = Load4(src.Row(X + 3) + c);
                                 Transpose4(v0, v1, v2, v3);
-                                Store4(dst.ScanLine(Y + 3) + X, v0);
-                                Store4(dst.ScanLine(Y + 2) + X, v1);
-                                Store4(dst.ScanLine(Y + 1) + X, v2);
-                                Store4(dst.ScanLine(Y) + X, v3);
+                                Store4(dst.Row(Y + 3) + X, v0);
+                                Store4(dst.Row(Y + 2) + X, v1);
+                                Store4(dst.Row(Y + 1) + X, v2);
+                                Store4(dst.Row(Y) + X, v3);
                             }
                         }
                     // The rest of the tile that no whole 4 x 4 block covers.
                     for (int Y = y0; Y < y1; ++Y) {
-                        TColor32* out = dst.ScanLine(Y);
+                        TColor32* out = dst.Row(Y);
                         for (int X = (Y < yv ? xv : x0); X < x1; ++X)
                             out[X] = pixel(X, Y);
                     }
@@ -82,16 +82,13 @@ void Transpose(const TBitmap32& src, TBitmap32& dst, bool clockwise) {
         kParallelPixels);
 }
 
+namespace {
+
 void Turn(TBitmap32& picture, bool clockwise) {
     if (picture.Empty()) return;
     TBitmap32 turned(picture.Height(), picture.Width());
-    turned.SetDrawMode(picture.DrawMode());
-    turned.SetMasterAlpha(picture.MasterAlpha());
-    turned.SetOuterColor(picture.OuterColor());
-    turned.SetStretchFilter(picture.StretchFilter());
-    turned.SetPenColor(picture.PenColor());
-    Transpose(picture, turned, clockwise);
-    picture = std::move(turned);
+    TurnRows(RowsOf(std::as_const(picture)), RowsOf(turned), clockwise);
+    picture.SwapPixels(turned);
 }
 
 } // namespace
