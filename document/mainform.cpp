@@ -1,7 +1,9 @@
 #include "document/mainform.h"
+
 #include "core/codecs/codecs.h"
 #include "core/error.h"
 #include "document/history.h"
+#include "document/menu_frames.h"
 #include "document/project.h"
 
 #include <algorithm>
@@ -137,10 +139,8 @@ void TMainForm::BuildMenus() {
 
     TMenu frames;
     frames.Caption = kFramesMenu;
-    for (const char* c :
-         {"Классическая деревянная", "Прозрачная градиентная", "Градиентная двойная", "Ярко-синяя простая",
-          "Деревянная с размытием", "Контрастная оранжевая", "Стильная классическая", "Тонкая однотонная"})
-        frames.Items.push_back(leaf(c));
+    for (const TMenuFrame& f : kMenuFrames)
+        frames.Items.push_back(leaf(std::string(f.Caption)));
     frames.Items.push_back(leaf("Каталог рамок", "Ctrl+K"));
     frames.Items.push_back(leaf("Просмотр", "Space"));
     frames.Items.push_back(leaf("Снять рамку", "Delete"));

@@ -171,6 +171,8 @@ std::vector<unsigned char> ProcessFile(const Options& opt, const std::string& in
 // Sets the dialog value on a scratch copy of the effect dialogs: throws kv::Error for an unknown
 // name or a value out of its range, as the run would.
 void CheckEffectParam(const std::string& name, const std::string& value);
+// Every "DIALOG.CONTROL" name the effects' dialogs take, separated by blanks.
+std::string EffectParamNames();
 
 // Opens one file and applies the steps as ProcessFile does, then prints it with --print-pdf's
 // settings on a page of its paper; returns what the page holds.

@@ -117,6 +117,22 @@ void CheckEffectParam(const std::string& name, const std::string& value) {
     effects.SetParam(name, value);
 }
 
+std::string EffectParamNames() {
+    TBatchPlatform platform(ExecutableFolder());
+    TMainForm form(platform);
+    TEffectCommands effects(form);
+    std::string names;
+    for (const TEffectRow& row : EffectRows())
+        if (row.Entry == TEffectEntry::Dispatcher && row.Dialog)
+            for (const TParamSpec* p : row.Dialog(effects)->Controls()) {
+                if (!names.empty()) names += ' ';
+                names += row.Dialog(effects)->DialogName();
+                names += '.';
+                names += p->Name;
+            }
+    return names;
+}
+
 void ApplyStep(TMainForm& form, TEffectCommands& effects, const Step& step, const Options& opt,
                FrameSettings& panel) {
     const std::string programFolder = form.Platform.ProgramFolder();
