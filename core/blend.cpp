@@ -1,6 +1,6 @@
 #include "core/blend.h"
 
-#include "core/fastpaths.h"
+#include "core/kernels.h"
 
 #include <immintrin.h>
 
@@ -88,7 +88,6 @@ template <int Mode> void RowSSE2(const TColor32* src, TColor32* dst, std::size_t
 
 // ---- AVX2: eight pixels per step ----------------------------------------------------------------
 
-
 // b + (((f - b) * w + 128) >> 8) is the reference value too (256 * b passes the shift unchanged), and
 // mulhrs((f - b) << 7, w) = ((f - b) * 128 * w + 2^14) >> 15 computes the shifted term exactly:
 // (f - b) << 7 and w <= 256 fit signed 16-bit lanes. w = 256 gives f itself.
@@ -155,18 +154,23 @@ template <int Mode> KV_AVX2 void RowAVX2(const TColor32* src, TColor32* dst, std
 }
 
 BlendPath ToBlendPath(SimdLevel l) {
-    return l >= SimdLevel::AVX2 ? BlendPath::AVX2 : (l >= SimdLevel::SSE2 ? BlendPath::SSE2 : BlendPath::Scalar);
-}
-
-inline int Level() {
-    return int(ToBlendPath(ActiveSimdLevel()));
+    return l >= SimdLevel::AVX2 ? BlendPath::AVX2
+                                : (l >= SimdLevel::SSE2 ? BlendPath::SSE2 : BlendPath::Scalar);
 }
 
 // The row routines of each level in the table's shape.
-template <int Mode> void RowScalarAt(const TColor32* src, TColor32* dst, std::size_t n, int m) {
-    if constexpr (Mode == 0) BlendLineScalar(src, dst, n);
-    if constexpr (Mode == 1) BlendLineExScalar(src, dst, n, m);
-    if constexpr (Mode == 2) CombineLineScalar(src, dst, n, m);
+template <int Mode> void RowScalarAt(const RowArgs& a) {
+    const auto* src = static_cast<const TColor32*>(a.in[0]);
+    auto* dst = static_cast<TColor32*>(a.out);
+    if constexpr (Mode == 0) BlendLineScalar(src, dst, a.n);
+    if constexpr (Mode == 1) BlendLineExScalar(src, dst, a.n, a.p[0]);
+    if constexpr (Mode == 2) CombineLineScalar(src, dst, a.n, a.p[0]);
+}
+template <int Mode> void RowSSE2At(const RowArgs& a) {
+    RowSSE2<Mode>(static_cast<const TColor32*>(a.in[0]), static_cast<TColor32*>(a.out), a.n, a.p[0]);
+}
+template <int Mode> void RowAVX2At(const RowArgs& a) {
+    RowAVX2<Mode>(static_cast<const TColor32*>(a.in[0]), static_cast<TColor32*>(a.out), a.n, a.p[0]);
 }
 
 } // namespace
@@ -175,71 +179,47 @@ BlendPath BestBlendPath() {
     return ToBlendPath(BestSimdLevel());
 }
 BlendPath ActiveBlendPath() {
-    return BlendPath(Level());
+    return ToBlendPath(ActiveSimdLevel());
 }
 void SetBlendPath(BlendPath p) {
-    SetSimdLevel(p == BlendPath::AVX2 ? SimdLevel::AVX2 : (p == BlendPath::SSE2 ? SimdLevel::SSE2 : SimdLevel::Generic));
+    SetSimdLevel(p == BlendPath::AVX2 ? SimdLevel::AVX2
+                                      : (p == BlendPath::SSE2 ? SimdLevel::SSE2 : SimdLevel::Generic));
 }
 
-namespace blend_detail {
-void RegisterFastPaths(std::vector<FastPath>& t) {
+namespace kernels {
+void RegisterBlendRows(std::vector<FastPath>& t) {
+    const RowLayout rows{.inBytes = {4}};
     // Master alpha and weight 0 return early in the public routines; the kernels take 1..255.
-    t.push_back({"BlendLine", SimdLevel::Generic, RowScalarAt<0>, 0, 0});
-    t.push_back({"BlendLine", SimdLevel::SSE2, RowSSE2<0>, 0, 0});
-    t.push_back({"BlendLine", SimdLevel::AVX2, RowAVX2<0>, 0, 0});
-    t.push_back({"BlendLineEx", SimdLevel::Generic, RowScalarAt<1>, 1, 255});
-    t.push_back({"BlendLineEx", SimdLevel::SSE2, RowSSE2<1>, 1, 255});
-    t.push_back({"BlendLineEx", SimdLevel::AVX2, RowAVX2<1>, 1, 255});
-    t.push_back({"CombineLine", SimdLevel::Generic, RowScalarAt<2>, 1, 255});
-    t.push_back({"CombineLine", SimdLevel::SSE2, RowSSE2<2>, 1, 255});
-    t.push_back({"CombineLine", SimdLevel::AVX2, RowAVX2<2>, 1, 255});
+    const ParamRange none{0, 0}, weight{1, 255};
+    t.push_back({"BlendLine", SimdLevel::Generic, RowScalarAt<0>, rows, {none}});
+    t.push_back({"BlendLine", SimdLevel::SSE2, RowSSE2At<0>, rows, {none}});
+    t.push_back({"BlendLine", SimdLevel::AVX2, RowAVX2At<0>, rows, {none}});
+    t.push_back({"BlendLineEx", SimdLevel::Generic, RowScalarAt<1>, rows, {weight}});
+    t.push_back({"BlendLineEx", SimdLevel::SSE2, RowSSE2At<1>, rows, {weight}});
+    t.push_back({"BlendLineEx", SimdLevel::AVX2, RowAVX2At<1>, rows, {weight}});
+    t.push_back({"CombineLine", SimdLevel::Generic, RowScalarAt<2>, rows, {weight}});
+    t.push_back({"CombineLine", SimdLevel::SSE2, RowSSE2At<2>, rows, {weight}});
+    t.push_back({"CombineLine", SimdLevel::AVX2, RowAVX2At<2>, rows, {weight}});
 }
-} // namespace blend_detail
+} // namespace kernels
 
 void BlendLine(const TColor32* src, TColor32* dst, std::size_t n) {
-    switch (Level()) {
-    case 2:
-        RowAVX2<0>(src, dst, n, 0);
-        break;
-    case 1:
-        RowSSE2<0>(src, dst, n, 0);
-        break;
-    default:
-        BlendLineScalar(src, dst, n);
-        break;
-    }
+    static const FastOp op("BlendLine");
+    op({.in = {src}, .out = dst, .n = n});
 }
 
 void BlendLineEx(const TColor32* src, TColor32* dst, std::size_t n, int masterAlpha) {
     if (masterAlpha <= 0) return; // every weight is 0: the background stays
     if (masterAlpha > 255) masterAlpha = 255;
-    switch (Level()) {
-    case 2:
-        RowAVX2<1>(src, dst, n, masterAlpha);
-        break;
-    case 1:
-        RowSSE2<1>(src, dst, n, masterAlpha);
-        break;
-    default:
-        BlendLineExScalar(src, dst, n, masterAlpha);
-        break;
-    }
+    static const FastOp op("BlendLineEx");
+    op({.in = {src}, .out = dst, .n = n, .p = {masterAlpha}});
 }
 
 void CombineLine(const TColor32* src, TColor32* dst, std::size_t n, int W) {
     if (W <= 0) return; // weight 0 returns the background
     if (W > 255) W = 255;
-    switch (Level()) {
-    case 2:
-        RowAVX2<2>(src, dst, n, W);
-        break;
-    case 1:
-        RowSSE2<2>(src, dst, n, W);
-        break;
-    default:
-        CombineLineScalar(src, dst, n, W);
-        break;
-    }
+    static const FastOp op("CombineLine");
+    op({.in = {src}, .out = dst, .n = n, .p = {W}});
 }
 
 } // namespace kv

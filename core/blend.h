@@ -45,10 +45,4 @@ BlendPath BestBlendPath();      // the best level this processor supports
 BlendPath ActiveBlendPath();    // the level in use (the best one unless lowered)
 void SetBlendPath(BlendPath p); // selects p, capped at BestBlendPath()
 
-struct FastPath;
-namespace blend_detail {
-// Adds the row routines of every level to the fast-path table.
-void RegisterFastPaths(std::vector<FastPath>& table);
-} // namespace blend_detail
-
 } // namespace kv

@@ -1,9 +1,12 @@
 #include "core/fastpaths.h"
 
-#include "core/blend.h"
+#include "core/kernels.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace kv {
 
@@ -54,10 +57,27 @@ const char* SimdLevelName(SimdLevel l) {
 const std::vector<FastPath>& FastPaths() {
     static const std::vector<FastPath> table = [] {
         std::vector<FastPath> t;
-        blend_detail::RegisterFastPaths(t);
+        kernels::RegisterBlendRows(t);
+        kernels::RegisterPixelRows(t);
+        kernels::RegisterByteRows(t);
+        kernels::RegisterResampleRows(t);
         return t;
     }();
     return table;
+}
+
+FastOp::FastOp(const char* op) {
+    const FastPath* best[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (const FastPath& f : FastPaths()) {
+        if (std::strcmp(f.op, op) != 0 || f.level > BestSimdLevel()) continue;
+        // The entry of each level is the highest one at or below it.
+        for (int l = int(f.level); l < 4; ++l)
+            if (!best[l] || best[l]->level < f.level) best[l] = &f;
+    }
+    if (!best[0] || best[0]->level != SimdLevel::Generic)
+        throw std::logic_error(std::string("No generic row routine for ") + op);
+    for (int l = 0; l < 4; ++l)
+        fLevels[l] = best[l]->fn;
 }
 
 } // namespace kv

@@ -1,14 +1,17 @@
 #pragma once
-// Fast paths: the instruction levels, the one switch that selects among them, and the table of
+// Fast paths: the instruction levels, the one switch that selects among them, and the one table of
 // accelerated row routines, each registered beside the generic routine whose bits it must give.
+// Callers reach a routine only through the table (FastOp), so lowering the level reaches every
+// routine, and a test runs every entry against its operation's generic entry.
 #include "core/color32.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
-// Plain loops the compiler vectorises, built for AVX2 and for the baseline and picked at load time.
-#define KV_CLONES __attribute__((target_clones("avx2", "default")))
+// A routine compiled for AVX2 (or SSE4.1) inside a file built for the baseline.
 #define KV_AVX2 __attribute__((target("avx2")))
+#define KV_SSE41 __attribute__((target("sse4.1")))
 
 namespace kv {
 
@@ -19,18 +22,55 @@ SimdLevel ActiveSimdLevel();    // the level in use: the best one unless lowered
 void SetSimdLevel(SimdLevel l); // selects l, capped at BestSimdLevel()
 const char* SimdLevelName(SimdLevel l);
 
-// A row routine of the table: n pixels of src combined into dst with one integer parameter
-// (routines without one ignore it).
-using PixelRowRoutine = void (*)(const TColor32* src, TColor32* dst, std::size_t n, int param);
+// The one calling shape of the row routines: the rows and parameters of one call. Which inputs an
+// operation reads, and what its parameters mean, is stated where it is registered.
+struct RowArgs {
+    const void* in[4] = {nullptr, nullptr, nullptr, nullptr}; // input rows, at their first pixel
+    void* out = nullptr;                                      // the output row (read too when in place)
+    std::size_t n = 0;                                        // pixels
+    int p[6] = {0, 0, 0, 0, 0, 0};                            // the operation's parameters
+};
+using RowRoutine = void (*)(const RowArgs&);
+
+// What the rows of an operation are, so that a test can make valid ones. Plain rows: bytes per
+// pixel of each input (0 = unused) and of the output, and the pixels every input is read beyond
+// [0, n) on each side, plus parameter `marginParam`'s value when it is >= 0. The resampling passes
+// and the linear pairs take tables instead (core/kernels.h says how).
+enum class RowKind { Plain, ResampleHorz, ResampleVert, LinearPairs };
+struct RowLayout {
+    RowKind kind = RowKind::Plain;
+    int inBytes[3] = {0, 0, 0};
+    int outBytes = 4;
+    int before = 0, after = 0;
+    int marginParam = -1;
+};
+
+struct ParamRange {
+    int lo = 0, hi = 0;
+};
 
 struct FastPath {
     const char* op;       // the operation, e.g. "BlendLine"
     SimdLevel level;      // the instruction level the routine needs
-    PixelRowRoutine fn;   // the routine; level Generic is the reference of its operation
-    int paramLo, paramHi; // the parameter range the operation accepts
+    RowRoutine fn;        // the routine; level Generic is the reference of its operation
+    RowLayout rows;       // the rows it reads and writes
+    ParamRange params[6]; // the parameter values it accepts (unused ones 0..0)
 };
 
 // Every registered routine, generic ones included.
 const std::vector<FastPath>& FastPaths();
+
+// The routines of one operation: the call goes to the registered entry with the highest level not
+// above the active one. Unknown operations and operations without a generic entry throw.
+class FastOp {
+  public:
+    explicit FastOp(const char* op);
+    RowRoutine Routine() const { return fLevels[int(ActiveSimdLevel())]; }
+    RowRoutine Generic() const { return fLevels[0]; }
+    void operator()(const RowArgs& a) const { Routine()(a); }
+
+  private:
+    RowRoutine fLevels[4];
+};
 
 } // namespace kv

@@ -9,7 +9,7 @@
 #include "core/bitmap32.h"
 #include "core/blend.h"
 #include "core/error.h"
-#include "core/fastpaths.h"
+#include "core/kernels.h"
 #include "core/parallel.h"
 
 #include <algorithm>
@@ -18,13 +18,6 @@
 #include <cstdlib>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define KV_STRETCH_X86 1
-#endif
 
 namespace kv {
 
@@ -128,14 +121,6 @@ void BuildMapping(std::vector<std::vector<MapPair>>& lists, long long n, long lo
     }
 }
 
-// A mapping table in dense form: entry k reads source indices start[k] .. start[k] + taps - 1 with
-// the weights w[k * taps ...] (pairs with the same index merged, which leaves every sum unchanged).
-struct DenseTable {
-    int count = 0, taps = 0;
-    std::vector<int> start, len; // len: from start to the last non-zero weight
-    std::vector<int> w;
-};
-
 // padTo: round the tap count up to a multiple of it when the source is wide enough.
 DenseTable MakeDense(const std::vector<std::vector<MapPair>>& lists, int S, int padTo) {
     DenseTable t;
@@ -168,165 +153,6 @@ DenseTable MakeDense(const std::vector<std::vector<MapPair>>& lists, int S, int 
         for (const auto& p : lists[k]) wk[p.index - st] += p.weight;
     }
     return t;
-}
-
-// ---- Horizontal pass: H[x] = sum over taps of w * channel (B, G, R, A as four int32) ------------
-
-using HorzFn = void (*)(const TColor32* row, const DenseTable& t, const std::int16_t* wexp, std::int32_t* out);
-// Vertical pass: out[x] = min(sum over k of wy[k] * rows[k][x] >> 16, 255) per channel, x in [x0, nx).
-using VertFn = void (*)(const std::int32_t* const* rows, const int* wy, int len, int x0, int nx, TColor32* out);
-
-void HorzScalar(const TColor32* row, const DenseTable& t, const std::int16_t*, std::int32_t* out) {
-    const int taps = t.taps;
-    for (int x = 0; x < t.count; ++x) {
-        const TColor32* s = row + t.start[std::size_t(x)];
-        const int* w = &t.w[std::size_t(x) * std::size_t(taps)];
-        std::int32_t b = 0, g = 0, r = 0, a = 0;
-        for (int k = 0; k < taps; ++k) {
-            const TColor32 c = s[k];
-            const int wk = w[k];
-            b += wk * int(c & 255);
-            g += wk * int((c >> 8) & 255);
-            r += wk * int((c >> 16) & 255);
-            a += wk * int(c >> 24);
-        }
-        out[4 * x] = b, out[4 * x + 1] = g, out[4 * x + 2] = r, out[4 * x + 3] = a;
-    }
-}
-
-void VertScalar(const std::int32_t* const* rows, const int* wy, int len, int x0, int nx, TColor32* out) {
-    for (int x = x0; x < nx; ++x) {
-        TColor32 px = 0;
-        for (int ch = 0; ch < 4; ++ch) {
-            std::int32_t acc = 0;
-            for (int k = 0; k < len; ++k) acc += wy[k] * rows[k][4 * x + ch];
-            px |= TColor32(std::min(acc >> 16, 255)) << (8 * ch);
-        }
-        out[x] = px;
-    }
-}
-
-#ifdef KV_STRETCH_X86
-
-// Weights of each group of four taps laid out for pmaddwd: w0 w1 w0 w1 w0 w1 w0 w1 | w2 w3 ... .
-std::vector<std::int16_t> ExpandWeights(const DenseTable& t) {
-    const int groups = t.taps / 4;
-    std::vector<std::int16_t> e(std::size_t(t.count) * std::size_t(groups) * 16);
-    for (int x = 0; x < t.count; ++x)
-        for (int g = 0; g < groups; ++g) {
-            const int* w = &t.w[std::size_t(x) * std::size_t(t.taps) + std::size_t(4 * g)];
-            std::int16_t* d = &e[(std::size_t(x) * std::size_t(groups) + std::size_t(g)) * 16];
-            for (int i = 0; i < 4; ++i) {
-                d[2 * i] = std::int16_t(w[0]), d[2 * i + 1] = std::int16_t(w[1]);
-                d[8 + 2 * i] = std::int16_t(w[2]), d[8 + 2 * i + 1] = std::int16_t(w[3]);
-            }
-        }
-    return e;
-}
-
-// Byte shuffles that turn four pixels into channel-interleaved 16-bit pairs: taps 0/1 and 2/3.
-#define KV_Z char(0x80)
-#define KV_MASK01 0, KV_Z, 4, KV_Z, 1, KV_Z, 5, KV_Z, 2, KV_Z, 6, KV_Z, 3, KV_Z, 7, KV_Z
-#define KV_MASK23 8, KV_Z, 12, KV_Z, 9, KV_Z, 13, KV_Z, 10, KV_Z, 14, KV_Z, 11, KV_Z, 15, KV_Z
-
-__attribute__((target("sse4.1"))) void HorzSSE41(const TColor32* row, const DenseTable& t, const std::int16_t* wexp,
-                                                 std::int32_t* out) {
-    const __m128i m01 = _mm_setr_epi8(KV_MASK01), m23 = _mm_setr_epi8(KV_MASK23);
-    const int groups = t.taps / 4;
-    const __m128i* w = reinterpret_cast<const __m128i*>(wexp);
-    for (int x = 0; x < t.count; ++x) {
-        const TColor32* s = row + t.start[std::size_t(x)];
-        __m128i acc0 = _mm_setzero_si128(), acc1 = _mm_setzero_si128();
-        for (int g = 0; g < groups; ++g, s += 4, w += 2) {
-            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_shuffle_epi8(p, m01), _mm_loadu_si128(w)));
-            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_shuffle_epi8(p, m23), _mm_loadu_si128(w + 1)));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_add_epi32(acc0, acc1));
-    }
-}
-
-__attribute__((target("avx2"))) void HorzAVX2(const TColor32* row, const DenseTable& t, const std::int16_t* wexp,
-                                              std::int32_t* out) {
-    const __m256i m = _mm256_setr_epi8(KV_MASK01, KV_MASK23);
-    const int groups = t.taps / 4;
-    const __m256i* w = reinterpret_cast<const __m256i*>(wexp);
-    for (int x = 0; x < t.count; ++x) {
-        const TColor32* s = row + t.start[std::size_t(x)];
-        __m256i acc0 = _mm256_setzero_si256(), acc1 = _mm256_setzero_si256();
-        int g = 0;
-        for (; g + 1 < groups; g += 2, s += 8, w += 2) {
-            const __m256i p0 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-            const __m256i p1 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4)));
-            acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_shuffle_epi8(p0, m), _mm256_loadu_si256(w)));
-            acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_shuffle_epi8(p1, m), _mm256_loadu_si256(w + 1)));
-        }
-        if (g < groups) {
-            const __m256i p0 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-            acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_shuffle_epi8(p0, m), _mm256_loadu_si256(w)));
-            ++w;
-        }
-        acc0 = _mm256_add_epi32(acc0, acc1);
-        const __m128i r = _mm_add_epi32(_mm256_castsi256_si128(acc0), _mm256_extracti128_si256(acc0, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), r);
-    }
-}
-
-__attribute__((target("sse4.1"))) void VertSSE41(const std::int32_t* const* rows, const int* wy, int len, int x0,
-                                                 int nx, TColor32* out) {
-    int x = x0;
-    for (; x + 4 <= nx; x += 4) {
-        __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
-        for (int k = 0; k < len; ++k) {
-            const __m128i w = _mm_set1_epi32(wy[k]);
-            const __m128i* r = reinterpret_cast<const __m128i*>(rows[k] + 4 * x);
-            a0 = _mm_add_epi32(a0, _mm_mullo_epi32(_mm_loadu_si128(r), w));
-            a1 = _mm_add_epi32(a1, _mm_mullo_epi32(_mm_loadu_si128(r + 1), w));
-            a2 = _mm_add_epi32(a2, _mm_mullo_epi32(_mm_loadu_si128(r + 2), w));
-            a3 = _mm_add_epi32(a3, _mm_mullo_epi32(_mm_loadu_si128(r + 3), w));
-        }
-        // Sums are never negative, so the saturating packs give exactly min(sum >> 16, 255).
-        const __m128i p01 = _mm_packus_epi32(_mm_srai_epi32(a0, 16), _mm_srai_epi32(a1, 16));
-        const __m128i p23 = _mm_packus_epi32(_mm_srai_epi32(a2, 16), _mm_srai_epi32(a3, 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(p01, p23));
-    }
-    VertScalar(rows, wy, len, x, nx, out);
-}
-
-__attribute__((target("avx2"))) void VertAVX2(const std::int32_t* const* rows, const int* wy, int len, int x0,
-                                              int nx, TColor32* out) {
-    int x = x0;
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    for (; x + 8 <= nx; x += 8) {
-        __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
-        for (int k = 0; k < len; ++k) {
-            const __m256i w = _mm256_set1_epi32(wy[k]);
-            const __m256i* r = reinterpret_cast<const __m256i*>(rows[k] + 4 * x);
-            a0 = _mm256_add_epi32(a0, _mm256_mullo_epi32(_mm256_loadu_si256(r), w));
-            a1 = _mm256_add_epi32(a1, _mm256_mullo_epi32(_mm256_loadu_si256(r + 1), w));
-            a2 = _mm256_add_epi32(a2, _mm256_mullo_epi32(_mm256_loadu_si256(r + 2), w));
-            a3 = _mm256_add_epi32(a3, _mm256_mullo_epi32(_mm256_loadu_si256(r + 3), w));
-        }
-        const __m256i p01 = _mm256_packus_epi32(_mm256_srai_epi32(a0, 16), _mm256_srai_epi32(a1, 16));
-        const __m256i p23 = _mm256_packus_epi32(_mm256_srai_epi32(a2, 16), _mm256_srai_epi32(a3, 16));
-        const __m256i b = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p23), order);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), b);
-    }
-    VertSSE41(rows, wy, len, x, nx, out);
-}
-
-#endif // KV_STRETCH_X86
-
-// Instruction-set levels of the resampling kernels: 0 scalar, 1 SSE4.1, 2 AVX2, from the shared level.
-enum { kLevelScalar = 0, kLevelSSE41 = 1, kLevelAVX2 = 2 };
-
-int ActiveLevel() {
-#ifdef KV_STRETCH_X86
-    const SimdLevel l = ActiveSimdLevel();
-    return l >= SimdLevel::AVX2 ? kLevelAVX2 : (l >= SimdLevel::SSE41 ? kLevelSSE41 : kLevelScalar);
-#else
-    return kLevelScalar;
-#endif
 }
 
 // ---- Shared pieces of the transfer ----------------------------------------------------------------
@@ -404,46 +230,6 @@ void StretchNearest(TBitmap32& dst, const TBitmap32& src, const TRect& sr, const
 
 // ---- sfLinear ---------------------------------------------------------------------------------------
 
-// Combine on all four channels at once: each channel in its own 16-bit field of a 64-bit word
-// (f * W + b * (256 - W) + 128 is at most 65408, so no field carries into the next).
-inline std::uint64_t Spread(TColor32 c) {
-    std::uint64_t x = c;
-    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-    return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-}
-inline TColor32 Pack(std::uint64_t x) {
-    x &= 0x00FF00FF00FF00FFull;
-    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
-    return TColor32((x | (x >> 16)) & 0xFFFFFFFFull);
-}
-inline TColor32 CombineFast(TColor32 f, TColor32 b, int w) {
-    return Pack((Spread(f) * std::uint64_t(w) + Spread(b) * std::uint64_t(256 - w) + 0x0080008000800080ull) >> 8);
-}
-
-// out[k] = Combine(base[idx[k]], base[next[k]], w[k]); adjacent: next[k] = idx[k] + 1 for every k.
-void CombinePairs(const TColor32* base, const int* idx, const int* next, const int* w, TColor32* out, std::size_t n,
-                  bool adjacent) {
-    std::size_t k = 0;
-#ifdef __SSE2__
-    if (adjacent) {
-        // Two destination pixels per step in 16-bit lanes: (f * w + b * (256 - w) + 128) >> 8.
-        const __m128i z = _mm_setzero_si128(), r = _mm_set1_epi16(128), full = _mm_set1_epi16(256);
-        for (; k + 2 <= n; k += 2) {
-            const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + idx[k])), z);
-            const __m128i b =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + idx[k + 1])), z);
-            const __m128i f = _mm_unpacklo_epi64(a, b), g = _mm_unpackhi_epi64(a, b);
-            const __m128i wv = _mm_unpacklo_epi64(_mm_set1_epi16(short(w[k])), _mm_set1_epi16(short(w[k + 1])));
-            const __m128i v = _mm_srli_epi16(
-                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(f, wv), _mm_mullo_epi16(g, _mm_sub_epi16(full, wv))), r),
-                8);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(v, v));
-        }
-    }
-#endif
-    for (; k < n; ++k) out[k] = CombineFast(base[idx[k]], base[next[k]], w[k]);
-}
-
 // out[i] = Combine(f[i], b[i], w) over n pixels, as bytes so the compiler vectorises it.
 void CombineRows(const TColor32* f, const TColor32* b, TColor32* out, std::size_t n, int w) {
     const auto* fb = reinterpret_cast<const std::uint8_t*>(f);
@@ -484,6 +270,7 @@ void StretchLinear(TBitmap32& dst, const TBitmap32& src, const TRect& sr, const 
     const bool verticalFirst = opaque || master == 255;
     const RowOp op = opaque ? RowOp::Store : (master == 255 ? RowOp::Blend : RowOp::BlendEx);
     const LinearAxis ax = LinearTable(vx, sr.Width()), ay = LinearTable(vy, sr.Height());
+    static const FastOp pairs("CombinePairs");
     const std::size_t nx = std::size_t(vx.count);
     // Source columns the visible destination reads.
     const int c0 = ax.idx.front(), c1 = ax.next.back();
@@ -501,7 +288,7 @@ void StretchLinear(TBitmap32& dst, const TBitmap32& src, const TRect& sr, const 
                     const TColor32* s0 = src.ScanLine(sr.Top + ay.idx[std::size_t(r)]) + sr.Left + c0;
                     const TColor32* s1 = src.ScanLine(sr.Top + ay.next[std::size_t(r)]) + sr.Left + c0;
                     CombineRows(s0, s1, v.data(), ncols, ay.w[std::size_t(r)]);
-                    CombinePairs(v.data(), vi.data(), vn.data(), ax.w.data(), out.data(), nx, ax.adjacent);
+                    pairs({.in = {v.data(), vi.data(), vn.data(), ax.w.data()}, .out = out.data(), .n = nx, .p = {ax.adjacent}});
                     TColor32* d = dst.ScanLine(vy.begin + r) + vx.begin;
                     PutRow(out.data(), d, nx, op, master);
                 }
@@ -516,7 +303,7 @@ void StretchLinear(TBitmap32& dst, const TBitmap32& src, const TRect& sr, const 
                     const int slot = sy & 1;
                     const TColor32* s = src.ScanLine(sr.Top + sy) + sr.Left;
                     TColor32* o = h[slot].data();
-                    CombinePairs(s, ax.idx.data(), ax.next.data(), ax.w.data(), o, nx, ax.adjacent);
+                    pairs({.in = {s, ax.idx.data(), ax.next.data(), ax.w.data()}, .out = o, .n = nx, .p = {ax.adjacent}});
                     tag[slot] = sy;
                     return o;
                 };
@@ -548,19 +335,12 @@ void StretchResample(TBitmap32& dst, const TBitmap32& src, const TRect& sr, cons
     lists.clear();
     lists.shrink_to_fit();
 
-    HorzFn horz = HorzScalar;
-    VertFn vert = VertScalar;
+    // The vector horizontal passes take the taps in groups of four.
+    static const FastOp horzOp("ResampleHorz"), vertOp("ResampleVert");
+    const RowRoutine horz = tx.taps % 4 == 0 ? horzOp.Routine() : horzOp.Generic();
+    const RowRoutine vert = vertOp.Routine();
     std::vector<std::int16_t> wexp;
-#ifdef KV_STRETCH_X86
-    const int level = ActiveLevel();
-    if (level >= kLevelSSE41) {
-        vert = level == kLevelAVX2 ? VertAVX2 : VertSSE41;
-        if (tx.taps % 4 == 0) {
-            horz = level == kLevelAVX2 ? HorzAVX2 : HorzSSE41;
-            wexp = ExpandWeights(tx);
-        }
-    }
-#endif
+    if (tx.taps % 4 == 0) wexp = ExpandWeights(tx);
 
     // Vertical lists without the zero weights at their ends, so no horizontal row is made for
     // nothing: rows [rowFirst, rowFirst + rowLen) with weights from rowW.
@@ -594,7 +374,9 @@ void StretchResample(TBitmap32& dst, const TBitmap32& src, const TRect& sr, cons
                     const std::size_t slot = std::size_t(sy % ring);
                     std::int32_t* hr = h.p + slot * rowInts;
                     if (tag[slot] != sy) {
-                        horz(src.ScanLine(sy), tx, wexp.data(), hr);
+                        horz({.in = {src.ScanLine(sy), &tx, wexp.data()},
+                              .out = hr,
+                              .n = std::size_t(tx.count)});
                         tag[slot] = sy;
                     }
                     rows[std::size_t(k)] = hr;
@@ -604,7 +386,10 @@ void StretchResample(TBitmap32& dst, const TBitmap32& src, const TRect& sr, cons
                 if (len == 0) {
                     std::fill(out.p, out.p + nx, TColor32(0));
                 } else {
-                    vert(rows.data(), wy, len, 0, nx, op == RowOp::Store ? d : out.p);
+                    vert({.in = {rows.data(), wy},
+                          .out = op == RowOp::Store ? d : out.p,
+                          .n = std::size_t(nx),
+                          .p = {len, 0}});
                     if (op == RowOp::Store) continue;
                 }
                 PutRow(out.p, d, std::size_t(nx), op, master);
@@ -616,11 +401,12 @@ void StretchResample(TBitmap32& dst, const TBitmap32& src, const TRect& sr, cons
 } // namespace
 
 namespace stretch_detail {
-// Caps the instruction-set level of the resampling kernels (0 scalar, 1 SSE4.1, 2 AVX2) and returns
+// Caps the instruction-set level of the resampling kernels (0 generic, 1 SSE4.1, 2 AVX2) and returns
 // the level now in use; the tests compare every level with a plain reference.
 int SetStretchLevel(int cap) {
-    SetSimdLevel(cap >= kLevelAVX2 ? SimdLevel::AVX2 : (cap == kLevelSSE41 ? SimdLevel::SSE41 : SimdLevel::Generic));
-    return ActiveLevel();
+    SetSimdLevel(cap >= 2 ? SimdLevel::AVX2 : (cap == 1 ? SimdLevel::SSE41 : SimdLevel::Generic));
+    const SimdLevel l = ActiveSimdLevel();
+    return l >= SimdLevel::AVX2 ? 2 : (l >= SimdLevel::SSE41 ? 1 : 0);
 }
 } // namespace stretch_detail
 

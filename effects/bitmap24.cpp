@@ -11,32 +11,6 @@
 
 namespace kv {
 
-namespace {
-
-KV_CLONES void RowTo24(const TColor32* __restrict s, std::uint8_t* __restrict d, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const TColor32 c = s[i];
-        d[3 * i] = std::uint8_t(c);
-        d[3 * i + 1] = std::uint8_t(c >> 8);
-        d[3 * i + 2] = std::uint8_t(c >> 16);
-    }
-}
-
-KV_CLONES void RowFrom24(const std::uint8_t* __restrict s, TColor32* __restrict d, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        d[i] =
-            0xFF000000u | (TColor32(s[3 * i + 2]) << 16) | (TColor32(s[3 * i + 1]) << 8) | TColor32(s[3 * i]);
-}
-
-KV_CLONES void RowFrom24Alpha(const std::uint8_t* __restrict s, TColor32* d, const TColor32* a,
-                              std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        d[i] = (a[i] & 0xFF000000u) | (TColor32(s[3 * i + 2]) << 16) | (TColor32(s[3 * i + 1]) << 8) |
-               TColor32(s[3 * i]);
-}
-
-} // namespace
-
 Bitmap24& Bitmap24::operator=(const Bitmap24& other) {
     if (this == &other) return *this;
     SetSize(other.fWidth, other.fHeight);
@@ -84,20 +58,26 @@ void CopyToBitmap24(const TBitmap32& src, Bitmap24& dst) {
     if (dst.Width() != src.Width() || dst.Height() != src.Height() || src.Empty())
         dst.SetSize(src.Width(), src.Height());
     if (dst.Empty()) return;
+    static const FastOp op("RowTo24");
     const std::size_t w = std::size_t(src.Width());
     ParallelRows(
         src.Height(), w,
-        [&](int b, int e) { RowTo24(src.ScanLine(b), dst.ScanLine(b), std::size_t(e - b) * w); },
+        [&](int b, int e) {
+            op({.in = {src.ScanLine(b)}, .out = dst.ScanLine(b), .n = std::size_t(e - b) * w});
+        },
         kParallelPixels);
 }
 
 void CopyFromBitmap24(const Bitmap24& src, TBitmap32& dst) {
     if (dst.Width() != src.Width() || dst.Height() != src.Height()) dst.SetSize(src.Width(), src.Height());
     if (!src.Empty()) {
+        static const FastOp op("RowFrom24");
         const std::size_t w = std::size_t(src.Width());
         ParallelRows(
             src.Height(), w,
-            [&](int b, int e) { RowFrom24(src.ScanLine(b), dst.ScanLine(b), std::size_t(e - b) * w); },
+            [&](int b, int e) {
+                op({.in = {src.ScanLine(b)}, .out = dst.ScanLine(b), .n = std::size_t(e - b) * w});
+            },
             kParallelPixels);
     }
     dst.Changed();
@@ -109,12 +89,14 @@ void CopyFromBitmap24KeepAlpha(const Bitmap24& src, TBitmap32& dst, const TBitma
     if (&dst != &alphaSource && (dst.Width() != src.Width() || dst.Height() != src.Height()))
         dst.SetSize(src.Width(), src.Height());
     if (!src.Empty()) {
+        static const FastOp op("RowFrom24Alpha");
         const std::size_t w = std::size_t(src.Width());
         ParallelRows(
             src.Height(), w,
             [&](int b, int e) {
-                RowFrom24Alpha(src.ScanLine(b), dst.ScanLine(b), alphaSource.ScanLine(b),
-                               std::size_t(e - b) * w);
+                op({.in = {src.ScanLine(b), alphaSource.ScanLine(b)},
+                    .out = dst.ScanLine(b),
+                    .n = std::size_t(e - b) * w});
             },
             kParallelPixels);
     }

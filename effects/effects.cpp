@@ -3,10 +3,8 @@
 // run in the one order that defines them.
 #include "effects/effects.h"
 
-#include "core/blend.h"
 #include "core/error.h"
-#include "core/fastpaths.h"
-#include "core/grey.h"
+#include "core/kernels.h"
 #include "core/parallel.h"
 #include "core/round.h"
 
@@ -14,7 +12,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <immintrin.h>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -35,103 +32,6 @@ inline std::uint32_t Draw(std::uint32_t& state, std::uint32_t n) {
 
 void Require(bool ok, const char* what) {
     if (!ok) throw Error(std::string("Effect parameter out of range: ") + what);
-}
-
-// Byte-wise in-place loops the compiler vectorises.
-KV_CLONES void InvertBytes(std::uint8_t* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        p[i] = std::uint8_t(255 - p[i]);
-}
-
-KV_CLONES void EmbossRow(std::uint8_t* __restrict cur, const std::uint8_t* __restrict next, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        cur[i] = std::uint8_t((cur[i] + 255 - next[i + 9]) >> 1);
-}
-
-// The mean of four samples rounded to nearest, halves to even (sum / 4 with remainder 2 goes up
-// only from an odd quotient): dropping the remainder would darken the picture on every pass.
-inline unsigned Mean4(unsigned s) {
-    return (s + 1 + ((s >> 2) & 1)) >> 2;
-}
-
-// Middle columns of a blur row whose upper and lower rows are other rows: nothing read is written.
-KV_CLONES void BlurSpan(std::uint8_t* __restrict out, const std::uint8_t* __restrict up,
-                        const std::uint8_t* __restrict lo, std::size_t begin, std::size_t end,
-                        std::size_t off) {
-    for (std::size_t i = begin; i < end; ++i)
-        out[i] = std::uint8_t(Mean4(unsigned(up[i - off]) + lo[i - off] + up[i + off] + lo[i + off]));
-}
-
-inline std::uint8_t GreyOf(unsigned b, unsigned g, unsigned r) {
-    return std::uint8_t(GreyLevel(r, g, b));
-}
-
-KV_CLONES void GreyBytes(std::uint8_t* p, std::size_t pixels) {
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint8_t v = GreyOf(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
-        p[3 * i] = v;
-        p[3 * i + 1] = v;
-        p[3 * i + 2] = v;
-    }
-}
-
-// Sixteen 3-byte pixels (48 bytes) per step, read as three vectors before anything is stored: each
-// group of four pixels is spread to 32-bit lanes, takes the same 16-bit arithmetic as GreyOf, and
-// its twelve grey bytes are packed back. Returns the pixels done.
-// Two groups of four pixels, one in each 128-bit half (every step below stays inside its half).
-__attribute__((target("avx2"))) inline __m256i GreyGroups(__m256i raw) {
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
-                                            3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m256i gather = _mm256_setr_epi8(0, 0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6, -1, -1, -1, -1, 0, 0, 0, 2, 2,
-                                            2, 4, 4, 4, 6, 6, 6, -1, -1, -1, -1);
-    const __m256i c = _mm256_shuffle_epi8(raw, spread);
-    return _mm256_shuffle_epi8(GreyLevels16(c), gather);
-}
-
-__attribute__((target("avx2"))) std::size_t GreyBytesSSSE3(std::uint8_t* p, std::size_t pixels) {
-    std::size_t i = 0;
-    for (; i + 16 <= pixels; i += 16) {
-        __m128i* a = reinterpret_cast<__m128i*>(p + 3 * i);
-        const __m128i l0 = _mm_loadu_si128(a), l1 = _mm_loadu_si128(a + 1), l2 = _mm_loadu_si128(a + 2);
-        const __m256i g01 = GreyGroups(_mm256_set_m128i(_mm_alignr_epi8(l1, l0, 12), l0));
-        const __m256i g23 = GreyGroups(_mm256_set_m128i(_mm_srli_si128(l2, 4), _mm_alignr_epi8(l2, l1, 8)));
-        const __m128i g0 = _mm256_castsi256_si128(g01), g1 = _mm256_extracti128_si256(g01, 1);
-        const __m128i g2 = _mm256_castsi256_si128(g23), g3 = _mm256_extracti128_si256(g23, 1);
-        _mm_storeu_si128(a, _mm_or_si128(g0, _mm_slli_si128(g1, 12)));
-        _mm_storeu_si128(a + 1, _mm_or_si128(_mm_srli_si128(g1, 4), _mm_slli_si128(g2, 8)));
-        _mm_storeu_si128(a + 2, _mm_or_si128(_mm_srli_si128(g2, 8), _mm_slli_si128(g3, 4)));
-    }
-    return i;
-}
-
-void TableBytes(const std::uint8_t* s, std::uint8_t* d, std::size_t n, const std::uint8_t* __restrict t) {
-    for (std::size_t i = 0; i < n; ++i)
-        d[i] = t[s[i]];
-}
-
-// a * Round(v / a) limited to 255, sixteen bytes at a time: q = v div a is (v * magic) >> 16 for
-// every byte v (checked by the caller), then one more when the remainder passes half of a, or is
-// exactly half with q odd; the pack limits to 255.
-void PosterizeBytes(const std::uint8_t* s, std::uint8_t* d, std::size_t n, int a, int magic,
-                    const std::uint8_t* table) {
-    const __m128i z = _mm_setzero_si128(), vm = _mm_set1_epi16(short(magic)), va = _mm_set1_epi16(short(a)),
-                  one = _mm_set1_epi16(1);
-    auto half = [&](__m128i v) {
-        const __m128i q = _mm_mulhi_epu16(v, vm);
-        const __m128i r2 = _mm_slli_epi16(_mm_sub_epi16(v, _mm_mullo_epi16(q, va)), 1);
-        const __m128i up =
-            _mm_or_si128(_mm_cmpgt_epi16(r2, va),
-                         _mm_and_si128(_mm_cmpeq_epi16(r2, va), _mm_cmpeq_epi16(_mm_and_si128(q, one), one)));
-        return _mm_mullo_epi16(_mm_sub_epi16(q, up), va);
-    };
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                         _mm_packus_epi16(half(_mm_unpacklo_epi8(v, z)), half(_mm_unpackhi_epi8(v, z))));
-    }
-    for (; i < n; ++i)
-        d[i] = table[s[i]];
 }
 
 // The one literal visit of a blur row, for rows that read themselves (near the top or bottom).
@@ -169,7 +69,10 @@ void BlurRowMiddle(Bitmap24& bmp, int y, int a) {
     }
     for (int x = 0; x < a; ++x)
         edge(x);
-    BlurSpan(row, up, lo, std::size_t(a) * 3, std::size_t(W - a) * 3, std::size_t(a) * 3);
+    // The middle columns read only the upper and lower rows.
+    static const FastOp span("BlurSpan");
+    const std::size_t mid = std::size_t(a) * 3;
+    span({.in = {up + mid, lo + mid}, .out = row + mid, .n = std::size_t(W - 2 * a), .p = {a}});
     for (int x = W - a; x < W; ++x)
         edge(x);
 }
@@ -275,16 +178,10 @@ void DiagonalBlurPasses(Bitmap24& bmp, int n) {
 }
 
 void ToGreyscale(Bitmap24& bmp) {
+    static const FastOp op("GreyBytes");
     const std::size_t w = std::size_t(bmp.Width());
-    const BlendPath level = ActiveBlendPath(); // the vector level the core's kernels use
     ParallelRows(
-        bmp.Height(), w,
-        [&](int b, int e) {
-            std::uint8_t* p = bmp.ScanLine(b);
-            const std::size_t n = std::size_t(e - b) * w,
-                              done = level == BlendPath::AVX2 ? GreyBytesSSSE3(p, n) : 0;
-            GreyBytes(p + 3 * done, n - done);
-        },
+        bmp.Height(), w, [&](int b, int e) { op({.out = bmp.ScanLine(b), .n = std::size_t(e - b) * w}); },
         kParallelPixels);
 }
 
@@ -424,15 +321,17 @@ void FractalOverlay(Bitmap24& bmp, int threshold) {
 void EmbossRelief(Bitmap24& bmp) {
     const int W = bmp.Width(), H = bmp.Height();
     if (W < 4) return;
+    static const FastOp op("EmbossRow");
     for (int y = 0; y + 1 < H; ++y)
-        EmbossRow(bmp.ScanLine(y), bmp.ScanLine(y + 1), std::size_t(W - 3) * 3);
+        op({.in = {bmp.ScanLine(y + 1)}, .out = bmp.ScanLine(y), .n = std::size_t(W - 3)});
 }
 
 void InvertChannels(Bitmap24& bmp) {
-    const std::size_t rowBytes = bmp.RowBytes();
+    static const FastOp op("InvertBytes");
+    const std::size_t w = std::size_t(bmp.Width());
     ParallelRows(
-        bmp.Height(), std::size_t(bmp.Width()),
-        [&](int b, int e) { InvertBytes(bmp.ScanLine(b), std::size_t(e - b) * rowBytes); }, kParallelPixels);
+        bmp.Height(), w, [&](int b, int e) { op({.out = bmp.ScanLine(b), .n = std::size_t(e - b) * w}); },
+        kParallelPixels);
 }
 
 void SawtoothRipple(Bitmap24& bmp, int a) {
@@ -451,28 +350,14 @@ void SawtoothRipple(Bitmap24& bmp, int a) {
 
 void PosterizeLevels(const Bitmap24& src, Bitmap24& dst, int a) {
     Require(a >= 1, "posterisation step below 1");
-    std::array<std::uint8_t, 256> table;
-    for (int v = 0; v < 256; ++v) {
-        const long long steps = RoundRatio(v, a);
-        table[std::size_t(v)] = std::uint8_t(std::min<long long>(255, a * steps));
-    }
     if (&src != &dst && (dst.Width() != src.Width() || dst.Height() != src.Height()))
         dst.SetSize(src.Width(), src.Height());
-    // The vector kernel needs a 16-bit multiplier that divides every byte exactly.
-    const int magic = a >= 2 ? 65536 / a + 1 : 0;
-    bool exact = a >= 2 && a <= 255;
-    const BlendPath level = ActiveBlendPath();
-    for (int v = 0; exact && v < 256; ++v)
-        exact = (v * magic) >> 16 == v / a;
-    const std::size_t rowBytes = src.RowBytes();
+    static const FastOp op("PosterizeBytes");
+    const std::size_t w = std::size_t(src.Width());
     ParallelRows(
-        src.Height(), std::size_t(src.Width()),
+        src.Height(), w,
         [&](int b, int e) {
-            const std::size_t n = std::size_t(e - b) * rowBytes;
-            if (exact && level != BlendPath::Scalar)
-                PosterizeBytes(src.ScanLine(b), dst.ScanLine(b), n, a, magic, table.data());
-            else
-                TableBytes(src.ScanLine(b), dst.ScanLine(b), n, table.data());
+            op({.in = {src.ScanLine(b)}, .out = dst.ScanLine(b), .n = std::size_t(e - b) * w, .p = {a}});
         },
         kParallelPixels);
 }

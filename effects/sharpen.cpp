@@ -8,23 +8,6 @@
 
 namespace kv {
 
-namespace {
-
-// One inner row, bytes [3, 3(W-1)); every read comes from the source rows. Products stay below
-// 2^31 for 1 < alpha < 6, so 32-bit lanes hold them.
-KV_CLONES void SharpenRow(const std::uint8_t* __restrict up, const std::uint8_t* __restrict cur,
-                          const std::uint8_t* __restrict lo, std::uint8_t* __restrict out, std::size_t end,
-                          int A, int B) {
-    for (std::size_t i = 3; i < end; ++i) {
-        const int c = cur[i];
-        const int s = up[i] + cur[i - 3] + c + cur[i + 3] + lo[i];
-        const int v = ((c * A + 32767) >> 16) - ((s * B + 32767) >> 16);
-        out[i] = std::uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
-    }
-}
-
-} // namespace
-
 void Sharpen3x3(const Bitmap24& src, Bitmap24& dst, double alpha) {
     const int W = src.Width(), H = src.Height();
     if (W < 3 || H < 3) throw Error("Bitmap must be at least 3x3");
@@ -39,6 +22,7 @@ void Sharpen3x3(const Bitmap24& src, Bitmap24& dst, double alpha) {
     }
     if (dst.Width() != W || dst.Height() != H) dst.SetSize(W, H);
     const std::size_t rowBytes = src.RowBytes();
+    static const FastOp row("SharpenRow");
     std::memcpy(dst.ScanLine(0), src.ScanLine(0), rowBytes);
     std::memcpy(dst.ScanLine(H - 1), src.ScanLine(H - 1), rowBytes);
     ParallelRows(
@@ -49,7 +33,11 @@ void Sharpen3x3(const Bitmap24& src, Bitmap24& dst, double alpha) {
                 std::uint8_t* out = dst.ScanLine(y);
                 std::memcpy(out, cur, 3);
                 std::memcpy(out + rowBytes - 3, cur + rowBytes - 3, 3);
-                SharpenRow(src.ScanLine(y - 1), cur, src.ScanLine(y + 1), out, rowBytes - 3, A, B);
+                // The inner pixels; every read comes from the source rows.
+                row({.in = {src.ScanLine(y - 1) + 3, cur + 3, src.ScanLine(y + 1) + 3},
+                     .out = out + 3,
+                     .n = std::size_t(W - 2),
+                     .p = {A, B}});
             }
         },
         std::size_t(1) << 18);
