@@ -127,8 +127,7 @@ void RunImageSize(TMainForm& form, int width, int height, int resample) {
 TAdjustCommands::TAdjustCommands(TMainForm& form)
     : Form(form), Gamma(form), Brid(form), Rasm(form), CropLa(form), Holst(form), Povor(form) {
     auto bind = [&](const char* menu, const char* caption, void (TAdjustCommands::*fn)()) {
-        if (TMenuItem* it = form.FindItem(menu, caption))
-            it->Handler = [this, fn](TMainForm&) { (this->*fn)(); };
+        fBindings.Bind(menu, caption, [this, fn] { (this->*fn)(); });
     };
     bind(kImageMenu, "Цветовой баланс", &TAdjustCommands::ColourBalanceClick);
     bind(kImageMenu, "Яркость / контраст", &TAdjustCommands::BrightnessContrastClick);

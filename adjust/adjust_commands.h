@@ -8,6 +8,7 @@
 #include "adjust/image_size.h"
 #include "adjust/povor.h"
 #include "document/mainform.h"
+#include "document/menu_bindings.h"
 
 namespace kv {
 
@@ -68,6 +69,9 @@ class TAdjustCommands {
     void SepiaClick();              // "Эффект сепия"
     void BlackAndWhiteClick();      // "Сделать чёрно-белым"
     void OneColourClick();          // "Оттенки одного цвета"
+
+  private:
+    TMenuBindings fBindings{Form};
 };
 
 } // namespace kv

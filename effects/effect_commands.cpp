@@ -77,16 +77,12 @@ const TBoundItem kBoundItems[] = {
 
 } // namespace
 
-// The handlers point at this object: they go with it.
-TEffectCommands::~TEffectCommands() {
-    for (const TBoundItem& b : kBoundItems)
-        if (TMenuItem* it = Form.FindItem(kEffectsMenu, b.Caption)) it->Handler = nullptr;
-}
+// The handlers point at this object: fBindings releases them with it.
+TEffectCommands::~TEffectCommands() = default;
 
 void TEffectCommands::Bind() {
     for (const TBoundItem& b : kBoundItems)
-        if (TMenuItem* it = Form.FindItem(kEffectsMenu, b.Caption))
-            it->Handler = [this, handler = b.Handler](TMainForm&) { (this->*handler)(); };
+        fBindings.Bind(kEffectsMenu, b.Caption, [this, handler = b.Handler] { (this->*handler)(); });
 }
 
 const std::vector<std::string>& TEffectCommands::EffectKeys() {

@@ -3,6 +3,7 @@
 // once at start-up next to the main window's model; it binds the handlers of its menu items in TMainForm's
 // menu data.
 #include "document/mainform.h"
+#include "document/menu_bindings.h"
 #include "effects/browser.h"
 #include "effects/effect_dialogs.h"
 
@@ -86,6 +87,7 @@ class TEffectCommands {
 
   private:
     void Bind();
+    TMenuBindings fBindings{Form};
     // The OK path of a dialog command: effect step, apply, snapshot emptied, clean photo refreshed.
     void ConfirmDialog(TEffectDialog& dialog);
     // ConfirmDialog as a command of its own (no dialog shown).

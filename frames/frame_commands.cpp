@@ -13,21 +13,23 @@ namespace kv {
 
 namespace {
 
+const char* const kFramesMenu = "Рамки";
+
 // Panel13 during a build: the preset buttons give way to the progress bar, and come back however
 // the build ends.
 struct BuildProgress {
     TMainForm& form;
     explicit BuildProgress(TMainForm& f) : form(f) {
-        form.PresetButtonsVisible = false;
-        form.PBRVisible = true;
-        form.PBRPosition = 0;
+        form.Shell.PresetButtonsVisible = false;
+        form.Shell.PBRVisible = true;
+        form.Shell.PBRPosition = 0;
         form.ShellChanged();
         form.Platform.ProcessMessages();
     }
     ~BuildProgress() {
-        form.PresetButtonsVisible = true;
-        form.PBRVisible = false;
-        form.PBRPosition = 0;
+        form.Shell.PresetButtonsVisible = true;
+        form.Shell.PBRVisible = false;
+        form.Shell.PBRPosition = 0;
         form.ShellChanged();
     }
 };
@@ -52,7 +54,7 @@ void PreviewFrame(TMainForm& form, const FrameSettings& s) {
     env.ProgramFolder = form.Platform.ProgramFolder();
     env.Platform = &form.Platform;
     env.Progress = [&form](int position) {
-        form.PBRPosition = position;
+        form.Shell.PBRPosition = position;
         form.ShellChanged();
     };
     FrameIt(doc, s, T, env);
@@ -71,17 +73,11 @@ FrameSettings ApplyPresetFrame(TMainForm& form, const std::string& presetFile, i
 TFrameCommands::TFrameCommands(TMainForm& form)
     : Form(form), fPanel(std::make_unique<TFramePanel>(form)), fSTC(std::make_unique<TSTC>(form, *fPanel)),
       fTextur(std::make_unique<TTextur>(form, *fPanel)), fPresety(std::make_unique<TPresety>(*this)) {
-    for (const TMenuFrame& f : kMenuFrames) {
-        const int record = f.Record;
-        if (TMenuItem* it = form.FindItem("Рамки", std::string(f.Caption)))
-            it->Handler = [this, record](TMainForm&) { N42Click(record); };
-    }
-    if (TMenuItem* it = form.FindItem("Рамки", "Каталог рамок"))
-        it->Handler = [this](TMainForm&) { LoadPresetClick(); };
-    if (TMenuItem* it = form.FindItem("Рамки", "Просмотр"))
-        it->Handler = [this](TMainForm&) { Button6Click(); };
-    if (TMenuItem* it = form.FindItem("Рамки", "Снять рамку"))
-        it->Handler = [this](TMainForm&) { RemoveFrameClick(); };
+    for (const TMenuFrame& f : kMenuFrames)
+        fBindings.Bind(kFramesMenu, std::string(f.Caption), [this, record = f.Record] { N42Click(record); });
+    fBindings.Bind(kFramesMenu, "Каталог рамок", [this] { LoadPresetClick(); });
+    fBindings.Bind(kFramesMenu, "Просмотр", [this] { Button6Click(); });
+    fBindings.Bind(kFramesMenu, "Снять рамку", [this] { RemoveFrameClick(); });
 }
 
 TFrameCommands::~TFrameCommands() = default;

@@ -3,6 +3,7 @@
 // the eyedroppers and the frame dialogs. Constructed once at start-up next to the main window's model; it
 // binds the handlers of its menu items in TMainForm's menu data.
 #include "document/mainform.h"
+#include "document/menu_bindings.h"
 #include "frames/frame_settings.h"
 
 #include <memory>
@@ -65,6 +66,7 @@ class TFrameCommands {
     std::unique_ptr<TSTC> fSTC;
     std::unique_ptr<TTextur> fTextur;
     std::unique_ptr<TPresety> fPresety;
+    TMenuBindings fBindings{Form};
 };
 
 } // namespace kv

@@ -158,7 +158,7 @@ std::vector<unsigned char> ProcessFile(const Options& opt, const std::string& in
 
     // "Открыть" with the file chosen in its dialog.
     platform.NextOpenName = input;
-    form.OpenClick();
+    form.Files.OpenClick();
     TDocument& doc = form.Doc;
     if (doc.Empty()) throw Error("The picture \"" + input + "\" is empty");
 
