@@ -163,8 +163,8 @@ bool TFileCommands::ConfirmOverwrite(const std::string& written, const std::stri
     if (written == confirmed) return true; // the dialog has asked about this name itself
     std::error_code ec;
     if (!std::filesystem::exists(written, ec)) return true;
-    return Form.Platform.MessageBox("Файл " + written + " уже существует. Заменить его?", TMsgButtons::OkCancel) ==
-           TMsgAnswer::Ok;
+    return Form.Platform.MessageBox("Файл " + written + " уже существует. Заменить его?",
+                                    TMsgButtons::OkCancel) == TMsgAnswer::Ok;
 }
 
 bool TFileCommands::WritePicture(const std::string& name, const TFormatRow& format) {

@@ -56,7 +56,8 @@ std::vector<TMenuRow> FileRows() {
         {Id::ExportMenu, "Экспорт изображения"},
     };
     for (const TFormatRow& f : SaveFormats())
-        if (f.ExportCommand != Id::None) rows.push_back({f.ExportCommand, f.ExportCaption.data(), "", nullptr, kSub});
+        if (f.ExportCommand != Id::None)
+            rows.push_back({f.ExportCommand, f.ExportCaption.data(), "", nullptr, kSub});
     rows.insert(rows.end(), {{Id::PrinterSetup, "Настройка печати"},
                              {Id::Print, "Печать", "Ctrl+P"},
                              {Id::Exit, "Выход", "F10"}});

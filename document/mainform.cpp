@@ -153,7 +153,8 @@ void TMainForm::ApplyFormRecord(const TFormRecord& rec) {
         Top = std::clamp<std::int64_t>(rec.Top, 0, sh - Height);
     }
     Shell.StepsPanelChecked = rec.StepsPanelText() == "Yes";
-    Shell.SidePanelRight = true; // "Right" aligns it right; any other value keeps its initial place, the right
+    Shell.SidePanelRight =
+        true; // "Right" aligns it right; any other value keeps its initial place, the right
     Shell.ModernStyle = rec.PanelStyle == "Modern";
 }
 

@@ -89,7 +89,9 @@ class TMainForm {
 
     // The menu model by caption, as every subsystem and its tests reach it.
     TMenu* FindMenu(const std::string& caption) { return Menus.FindMenu(caption); }
-    TMenuItem* FindItem(const std::string& menu, const std::string& caption) { return Menus.Find(menu, caption); }
+    TMenuItem* FindItem(const std::string& menu, const std::string& caption) {
+        return Menus.Find(menu, caption);
+    }
     const TMenuItem* FindItem(const std::string& menu, const std::string& caption) const {
         return Menus.Find(menu, caption);
     }

@@ -53,7 +53,8 @@ void TMenuBinding::Release() {
 
 // ---- TMenuModel ---------------------------------------------------------------------------------
 
-TMenuModel::TMenuModel(TMainForm& owner, std::vector<TMenu> menus) : fOwner(owner), fMenus(std::move(menus)) {}
+TMenuModel::TMenuModel(TMainForm& owner, std::vector<TMenu> menus)
+    : fOwner(owner), fMenus(std::move(menus)) {}
 
 TMenu* TMenuModel::FindMenu(const std::string& caption) {
     for (TMenu& m : fMenus)
@@ -111,15 +112,15 @@ TMenuBinding TMenuModel::Bind(TCommandId id, std::function<void()> handler) {
     return BindItem(it, MenuOf(id), std::move(handler));
 }
 
-TMenuBinding TMenuModel::Bind(const std::string& menu, const std::string& caption, std::function<void()> handler) {
+TMenuBinding TMenuModel::Bind(const std::string& menu, const std::string& caption,
+                              std::function<void()> handler) {
     TMenuItem* it = Find(menu, caption);
     if (!it) throw Error("menu \"" + menu + "\" has no item \"" + caption + "\"");
     return BindItem(*it, menu, std::move(handler));
 }
 
 TMenuBinding TMenuModel::BindItem(TMenuItem& item, const std::string& menu, std::function<void()> handler) {
-    if (item.BoundBy != 0)
-        throw Error("menu \"" + menu + "\" item \"" + item.Caption + "\" is bound twice");
+    if (item.BoundBy != 0) throw Error("menu \"" + menu + "\" item \"" + item.Caption + "\" is bound twice");
     TMenuBinding b;
     b.fModel = fSelf;
     b.fMenu = menu;

@@ -9,15 +9,20 @@ namespace {
 constexpr TFormatRow kFormats[] = {
     {TPictureFormat::Bmp, "Bitmaps (*.bmp)", ".bmp", "", "В формат BMP", TCommandId::ExportBmp, true,
      [](const TBitmap32& p, const std::string& n, const TWriteOptions&) { codecs::SaveBMP24(p, n); }},
-    {TPictureFormat::Jpeg, "JPEG Image File (*.jpg)", ".jpg", ".jpeg", "В формат JPEG", TCommandId::ExportJpeg, true,
-     [](const TBitmap32& p, const std::string& n, const TWriteOptions& o) { codecs::SaveJPEG(p, n, o.Quality); }},
+    {TPictureFormat::Jpeg, "JPEG Image File (*.jpg)", ".jpg", ".jpeg", "В формат JPEG",
+     TCommandId::ExportJpeg, true,
+     [](const TBitmap32& p, const std::string& n, const TWriteOptions& o) {
+         codecs::SaveJPEG(p, n, o.Quality);
+     }},
     {TPictureFormat::Gif, "GIF Image (*.gif)", ".gif", "", "В формат GIF", TCommandId::ExportGif, true,
-     [](const TBitmap32& p, const std::string& n, const TWriteOptions& o) { codecs::SaveGIF(p, n, o.Colours); }},
+     [](const TBitmap32& p, const std::string& n, const TWriteOptions& o) {
+         codecs::SaveGIF(p, n, o.Colours);
+     }},
     {TPictureFormat::Png, "PNG Image (*.png)", ".png", "", "В формат PNG", TCommandId::ExportPng, true,
      [](const TBitmap32& p, const std::string& n, const TWriteOptions&) { codecs::SavePNG(p, n); }},
     // "Сохранить..." leaves a TIFF name to "Сохранить как...".
-    {TPictureFormat::Tiff, "TIFF Image (*.tif)", ".tif", ".tiff", "В формат TIFF", TCommandId::ExportTiff, false,
-     [](const TBitmap32& p, const std::string& n, const TWriteOptions&) { codecs::SaveTIFF(p, n); }},
+    {TPictureFormat::Tiff, "TIFF Image (*.tif)", ".tif", ".tiff", "В формат TIFF", TCommandId::ExportTiff,
+     false, [](const TBitmap32& p, const std::string& n, const TWriteOptions&) { codecs::SaveTIFF(p, n); }},
     {TPictureFormat::Project, "Проект Korvalis (*.qrv)", ".qrv", "", "", TCommandId::None, true, nullptr},
 };
 

@@ -119,12 +119,11 @@ QIcon IconFor(const std::string& caption, const QStyle* style) {
 
 // The tool bars' buttons, each the action of a menu item; None is a separator.
 const TCommandId kToolButtons[] = {
-    TCommandId::Open,       TCommandId::Save,         TCommandId::Print,
-    TCommandId::None,       TCommandId::Undo,         TCommandId::Redo,
-    TCommandId::Copy,       TCommandId::PasteAsNew,   TCommandId::None,
-    TCommandId::ColourBalance, TCommandId::EffectsCatalog, TCommandId::FrameCatalog,
-    TCommandId::None,       TCommandId::Crop,         TCommandId::FullScreen,
-    TCommandId::Scale100,   TCommandId::FitToWindow,
+    TCommandId::Open,        TCommandId::Save,          TCommandId::Print,          TCommandId::None,
+    TCommandId::Undo,        TCommandId::Redo,          TCommandId::Copy,           TCommandId::PasteAsNew,
+    TCommandId::None,        TCommandId::ColourBalance, TCommandId::EffectsCatalog, TCommandId::FrameCatalog,
+    TCommandId::None,        TCommandId::Crop,          TCommandId::FullScreen,     TCommandId::Scale100,
+    TCommandId::FitToWindow,
 };
 
 QString ErrorText(const std::exception& e) {
@@ -133,8 +132,8 @@ QString ErrorText(const std::exception& e) {
 
 } // namespace
 
-MainWindow::MainWindow(QtPlatform& platform, TMainForm& form, TFrameCommands& frames, std::vector<std::string> args,
-                       QWidget* parent)
+MainWindow::MainWindow(QtPlatform& platform, TMainForm& form, TFrameCommands& frames,
+                       std::vector<std::string> args, QWidget* parent)
     : QMainWindow(parent), fPlatform(platform), fForm(form), fFrames(frames), fArgs(std::move(args)) {
     setWindowTitle(QStringLiteral("KORVALIS"));
     setAcceptDrops(true);
@@ -289,7 +288,7 @@ void MainWindow::RebuildRecentMenu(QMenu* menu) {
         if (i == recent.MarkerIndex) a->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
         a->setEnabled(!recent.IsPlaceholder(i));
         connect(a, &QAction::triggered, this, [this, i] {
-            Guard([&] { fForm.RecentItemClick(i); });
+            Guard([&] { fForm.Files.RecentItemClick(i); });
             AfterCommand();
         });
     }

@@ -40,8 +40,8 @@ class MainWindow : public QMainWindow {
   public:
     // The models must outlive the window. args: the command line, opened when the window is first
     // shown.
-    MainWindow(QtPlatform& platform, TMainForm& form, TFrameCommands& frames, std::vector<std::string> args = {},
-               QWidget* parent = nullptr);
+    MainWindow(QtPlatform& platform, TMainForm& form, TFrameCommands& frames,
+               std::vector<std::string> args = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     TMainForm& Form() { return fForm; }

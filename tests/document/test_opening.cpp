@@ -238,7 +238,7 @@ TEST_F(Opening, CommandLineJoinsArgumentsAndStartsACleanHistory) {
     EXPECT_EQ(f.Recent.Captions, std::vector<std::string>{p});
     EXPECT_TRUE(f.Doc.IsModified()); // loading marked it; the command line leaves the mark
     EXPECT_TRUE(f.Shell.SidePanelVisible && f.Shell.SidePanelChecked);
-    f.Files.OpenCommandLine({});           // no argument: nothing
+    f.Files.OpenCommandLine({}); // no argument: nothing
     EXPECT_EQ(f.Doc.Base().Width(), 9);
 }
 

@@ -348,3 +348,22 @@ TEST(SaveDialogs, SaveKindsAndTargets) {
     EXPECT_EQ(SaveAsTarget("photo.png.old", 4), (TSaveAsTarget{"photo.png.old.png", 4}));
     EXPECT_EQ(SaveAsTarget("dir.jpg/photo", 6), (TSaveAsTarget{"dir.jpg/photo.qrv", kProjectFilterIndex}));
 }
+
+TEST_F(Saving, OneFormatTableGivesTheFilterAndTheExportItems) {
+    Start();
+    EXPECT_EQ(kSaveFilter, "Bitmaps (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|GIF Image (*.gif)|*.gif|"
+                           "PNG Image (*.png)|*.png|TIFF Image (*.tif)|*.tif|Проект Korvalis (*.qrv)|*.qrv");
+    // The export submenu lists the table's exporting rows in order, each preselecting its filter.
+    const TMenuItem* exports = form->FindItem("Файл", "Экспорт изображения");
+    ASSERT_NE(exports, nullptr);
+    const char* captions[] = {"В формат BMP", "В формат JPEG", "В формат GIF", "В формат PNG",
+                              "В формат TIFF"};
+    ASSERT_EQ(exports->Items.size(), std::size(captions));
+    for (int p = 0; p < int(std::size(captions)); ++p) {
+        EXPECT_EQ(exports->Items[std::size_t(p)].Caption, captions[p]);
+        ASSERT_NE(ExportFormat(p), nullptr);
+        EXPECT_EQ(SaveAsExtension(FilterIndexOf(ExportFormat(p)->Format)), SaveAsExtension(p + 1));
+    }
+    EXPECT_EQ(ExportFormat(-1), nullptr);
+    EXPECT_EQ(ExportFormat(5), nullptr); // the project is saved, not exported
+}

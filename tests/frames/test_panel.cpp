@@ -38,7 +38,8 @@ struct PanelFixture : FormFixture {
         Start();
         cmd = std::make_unique<TFrameCommands>(*form);
         form->Shell.OnShellChanged = [this] {
-            shell.push_back({form->Shell.PresetButtonsVisible, form->Shell.PBRVisible, form->Shell.PBRPosition});
+            shell.push_back(
+                {form->Shell.PresetButtonsVisible, form->Shell.PBRVisible, form->Shell.PBRPosition});
         };
         return *cmd;
     }

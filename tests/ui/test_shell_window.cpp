@@ -416,7 +416,7 @@ TEST_F(ShellWindowTest, PlacementAndStyleComeFromTheSettingsFileAndGoBackToIt) {
     std::ofstream(dir / "prog" / "CForm.atp", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 
-    window = MakeEditorWindow(*platform);
+    window = test::MakeEditorWindow(*platform);
     window->show();
     QApplication::processEvents();
     EXPECT_EQ(window->size(), QSize(760, 540));
@@ -441,8 +441,8 @@ TEST_F(ShellWindowTest, CommandLineFileOpensWhenTheWindowIsFirstShown) {
     window.reset();
     const std::string name = Write(Stripes(40, 30), "my photo.bmp");
     const auto blank = name.find(' ');
-    window = MakeEditorWindow(
-        *platform, std::vector<std::string>{name.substr(0, blank), name.substr(blank + 1)});
+    window = test::MakeEditorWindow(*platform,
+                                    std::vector<std::string>{name.substr(0, blank), name.substr(blank + 1)});
     EXPECT_TRUE(Form().Doc.Empty()); // not before it shows
     window->show();
     for (int i = 0; i < 5 && Form().Doc.Empty(); ++i)
