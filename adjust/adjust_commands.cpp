@@ -42,10 +42,19 @@ template <class Model> TModalResult Modal(TMainForm& form, Model& model) {
 
 } // namespace
 
+// Whether every value lies in the range of its gauge (gauge n is row n - 1 of the table).
+template <class S> bool GaugesInRange(std::initializer_list<int> values) {
+    std::size_t n = 0;
+    for (int v : values) {
+        const TParam<S>& p = S::Params()[n++];
+        if (v < p.Min || v > p.Max) return false;
+    }
+    return true;
+}
+
 void RunColourBalance(TMainForm& form, int sr, int sg, int sb, TBalanceMode mode) {
-    for (int s : {sr, sg, sb})
-        if (s < kBalanceMin || s > kBalanceMax)
-            throw Error("Значения баланса могут лежать в диапазоне от -50 до 50.");
+    if (!GaugesInRange<TGammaSettings>({sr, sg, sb}))
+        throw Error("Значения баланса могут лежать в диапазоне от -50 до 50.");
     TDocument& doc = form.Doc;
     if (doc.Empty()) return;
     doc.Select(nullptr);
@@ -55,9 +64,8 @@ void RunColourBalance(TMainForm& form, int sr, int sg, int sb, TBalanceMode mode
 }
 
 void RunBrightnessContrast(TMainForm& form, int brightness, int contrast) {
-    for (int s : {brightness, contrast})
-        if (s < kBrightMin || s > kBrightMax)
-            throw Error("Значения яркости и контраста могут лежать в диапазоне от -200 до 200.");
+    if (!GaugesInRange<TBridSettings>({brightness, contrast}))
+        throw Error("Значения яркости и контраста могут лежать в диапазоне от -200 до 200.");
     TDocument& doc = form.Doc;
     if (doc.Empty()) return;
     doc.Select(nullptr);
@@ -119,30 +127,43 @@ void RunFlip(TMainForm& form, bool horizontal) {
 }
 
 void RunImageSize(TMainForm& form, int width, int height, int resample) {
-    if (resample < 0 || resample > 2) throw Error("Метод ресэмплинга: 0, 1 или 2.");
+    const TParamSpec& items = *FindParam(TRasmSettings::Params(), "Resample");
+    if (resample < items.Min || resample > items.Max) throw Error("Метод ресэмплинга: 0, 1 или 2.");
     form.Doc.Select(nullptr);
     ResizeImage(form, width, height, resample);
 }
 
+namespace {
+
+// The menu items of the adjustments and their handlers.
+struct TAdjustItem {
+    const char* Menu;
+    const char* Caption;
+    void (TAdjustCommands::*Handler)();
+};
+const TAdjustItem kItems[] = {
+    {kImageMenu, "Цветовой баланс", &TAdjustCommands::ColourBalanceClick},
+    {kImageMenu, "Яркость / контраст", &TAdjustCommands::BrightnessContrastClick},
+    {kImageMenu, "Обрезать изображение", &TAdjustCommands::CropClick},
+    {kImageMenu, "Размер изображения", &TAdjustCommands::ImageSizeClick},
+    {kImageMenu, "Размер холста...", &TAdjustCommands::CanvasSizeClick},
+    {kImageMenu, "На 90° вправо", &TAdjustCommands::RotateRightClick},
+    {kImageMenu, "На 90° влево", &TAdjustCommands::RotateLeftClick},
+    {kImageMenu, "На 180°", &TAdjustCommands::RotateHalfClick},
+    {kImageMenu, "Повернуть на угол...", &TAdjustCommands::RotateAngleClick},
+    {kImageMenu, "Зеркально", &TAdjustCommands::MirrorClick},
+    {kImageMenu, "Вертикально", &TAdjustCommands::VerticalClick},
+    {kEffectsMenu, "Эффект сепия", &TAdjustCommands::SepiaClick},
+    {kEffectsMenu, "Сделать чёрно-белым", &TAdjustCommands::BlackAndWhiteClick},
+    {kEffectsMenu, "Оттенки одного цвета", &TAdjustCommands::OneColourClick},
+};
+
+} // namespace
+
 TAdjustCommands::TAdjustCommands(TMainForm& form)
     : Form(form), Gamma(form), Brid(form), Rasm(form), CropLa(form), Holst(form), Povor(form) {
-    auto bind = [&](const char* menu, const char* caption, void (TAdjustCommands::*fn)()) {
-        fBindings.Bind(menu, caption, [this, fn] { (this->*fn)(); });
-    };
-    bind(kImageMenu, "Цветовой баланс", &TAdjustCommands::ColourBalanceClick);
-    bind(kImageMenu, "Яркость / контраст", &TAdjustCommands::BrightnessContrastClick);
-    bind(kImageMenu, "Обрезать изображение", &TAdjustCommands::CropClick);
-    bind(kImageMenu, "Размер изображения", &TAdjustCommands::ImageSizeClick);
-    bind(kImageMenu, "Размер холста...", &TAdjustCommands::CanvasSizeClick);
-    bind(kImageMenu, "На 90° вправо", &TAdjustCommands::RotateRightClick);
-    bind(kImageMenu, "На 90° влево", &TAdjustCommands::RotateLeftClick);
-    bind(kImageMenu, "На 180°", &TAdjustCommands::RotateHalfClick);
-    bind(kImageMenu, "Повернуть на угол...", &TAdjustCommands::RotateAngleClick);
-    bind(kImageMenu, "Зеркально", &TAdjustCommands::MirrorClick);
-    bind(kImageMenu, "Вертикально", &TAdjustCommands::VerticalClick);
-    bind(kEffectsMenu, "Эффект сепия", &TAdjustCommands::SepiaClick);
-    bind(kEffectsMenu, "Сделать чёрно-белым", &TAdjustCommands::BlackAndWhiteClick);
-    bind(kEffectsMenu, "Оттенки одного цвета", &TAdjustCommands::OneColourClick);
+    for (const TAdjustItem& item : kItems)
+        fBindings.Bind(item.Menu, item.Caption, [this, fn = item.Handler] { (this->*fn)(); });
 }
 
 TAdjustCommands::~TAdjustCommands() = default;

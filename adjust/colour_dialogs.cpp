@@ -2,18 +2,36 @@
 
 #include "adjust/picture_ops.h"
 
-#include <algorithm>
-
 namespace kv {
 
 namespace {
 
-void SetGauge(int gauge, int position, int lo, int hi, int* a, int* b, int* c) {
-    int* g = gauge == 1 ? a : gauge == 2 ? b : gauge == 3 ? c : nullptr;
-    if (g) *g = std::clamp(position, lo, hi);
+// Gauge n (1-based) is row n - 1 of the table; the position is kept within its range.
+template <class S> void SetGauge(S& s, int gauge, int gauges, int position) {
+    if (gauge < 1 || gauge > gauges) return;
+    const TParam<S>& p = S::Params()[std::size_t(gauge - 1)];
+    p.Set(s, ClampToRange(p, position));
 }
 
 } // namespace
+
+std::span<const TParam<TGammaSettings>> TGammaSettings::Params() {
+    static const TParam<TGammaSettings> t[] = {
+        Param<&TGammaSettings::GaugeBar1>({"GaugeBar1", "Голубой|Красный", TParamKind::Integer, -50, 50}),
+        Param<&TGammaSettings::GaugeBar2>({"GaugeBar2", "Пурпурный|Зелёный", TParamKind::Integer, -50, 50}),
+        Param<&TGammaSettings::GaugeBar3>({"GaugeBar3", "Жёлтый|Синий", TParamKind::Integer, -50, 50}),
+        Param<&TGammaSettings::Qval>({"Qval", "Высокое качество", TParamKind::Flag}),
+    };
+    return t;
+}
+
+std::span<const TParam<TBridSettings>> TBridSettings::Params() {
+    static const TParam<TBridSettings> t[] = {
+        Param<&TBridSettings::GaugeBar1>({"GaugeBar1", "Яркость", TParamKind::Integer, -200, 200}),
+        Param<&TBridSettings::GaugeBar2>({"GaugeBar2", "Контраст", TParamKind::Integer, -200, 200}),
+    };
+    return t;
+}
 
 // ---- TGamma --------------------------------------------------------------------------------------
 
@@ -23,7 +41,7 @@ void TGamma::FormShow() {
 }
 
 void TGamma::GaugeChange(int gauge, int position) {
-    SetGauge(gauge, position, kBalanceMin, kBalanceMax, &GaugeBar1, &GaugeBar2, &GaugeBar3);
+    SetGauge<TGammaSettings>(*this, gauge, 3, position);
 }
 
 void TGamma::GaugeMouseUp() {
@@ -72,7 +90,7 @@ void TBrid::FormShow() {
 }
 
 void TBrid::GaugeChange(int gauge, int position) {
-    SetGauge(gauge, position, kBrightMin, kBrightMax, &GaugeBar1, &GaugeBar2, nullptr);
+    SetGauge<TBridSettings>(*this, gauge, 2, position);
 }
 
 void TBrid::GaugeMouseUp() {

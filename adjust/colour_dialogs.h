@@ -4,21 +4,31 @@
 // that copy, "Cancel" (or any close but OK) puts the copy back.
 #include "adjust/colour.h"
 #include "document/mainform.h"
+#include "document/params.h"
 
 namespace kv {
 
-constexpr int kBalanceMin = -50, kBalanceMax = 50;
-constexpr int kBrightMin = -200, kBrightMax = 200;
+// The gauges' captions are their two end labels ("Голубой|Красный").
+struct TGammaSettings : TSettings<TGammaSettings> {
+    // "Голубой"-"Красный", "Пурпурный"-"Зелёный", "Жёлтый"-"Синий".
+    int GaugeBar1 = 0, GaugeBar2 = 0, GaugeBar3 = 0;
+    bool Qval = false; // "Высокое качество" chosen; otherwise "Высокая скорость"
+    bool operator==(const TGammaSettings&) const = default;
+    static std::span<const TParam<TGammaSettings>> Params();
+};
 
-class TGamma : public TDialogModel {
+struct TBridSettings : TSettings<TBridSettings> {
+    int GaugeBar1 = 0; // "Яркость"
+    int GaugeBar2 = 0; // "Контраст"
+    bool operator==(const TBridSettings&) const = default;
+    static std::span<const TParam<TBridSettings>> Params();
+};
+
+class TGamma : public TDialogModel, public TGammaSettings {
   public:
     explicit TGamma(TMainForm& form) : Form(form) {}
     std::string DialogName() const override { return "TGamma"; }
     TMainForm& Form;
-
-    // "Голубой"-"Красный", "Пурпурный"-"Зелёный", "Жёлтый"-"Синий".
-    int GaugeBar1 = 0, GaugeBar2 = 0, GaugeBar3 = 0;
-    bool Qval = false; // "Высокое качество" chosen; otherwise "Высокая скорость"
     TBitmap32 Kept;
 
     TBalanceMode Mode() const { return Qval ? TBalanceMode::Quality : TBalanceMode::Speed; }
@@ -38,14 +48,11 @@ class TGamma : public TDialogModel {
     void Apply();
 };
 
-class TBrid : public TDialogModel {
+class TBrid : public TDialogModel, public TBridSettings {
   public:
     explicit TBrid(TMainForm& form) : Form(form) {}
     std::string DialogName() const override { return "TBrid"; }
     TMainForm& Form;
-
-    int GaugeBar1 = 0; // "Яркость"
-    int GaugeBar2 = 0; // "Контраст"
     TBitmap32 Kept;
 
     void FormShow();

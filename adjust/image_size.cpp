@@ -27,6 +27,19 @@ int Side(double v) {
 
 } // namespace
 
+std::span<const TParam<TRasmSettings>> TRasmSettings::Params() {
+    static const TParam<TRasmSettings> t[] = {
+        Param<&TRasmSettings::UpDown1>({"UpDown1", "Ширина", TParamKind::Integer, kSideMin, kSideMax}),
+        Param<&TRasmSettings::UpDown2>({"UpDown2", "Высота", TParamKind::Integer, kSideMin, kSideMax}),
+        Param<&TRasmSettings::UpDown3>({"UpDown3", "Размер", TParamKind::Integer, kSizeKbMin, kSizeKbMax}),
+        Param<&TRasmSettings::Prop>({"Prop", "Сохранять пропорции", TParamKind::Flag}),
+        Param<&TRasmSettings::Resample>({"Resample", "Метод ресэмплинга:", TParamKind::Choice, 0, 2,
+                                         "nearest|linear2|spline",
+                                         "Ближайший сосед|Билинейная (оптимально)|Сплайн (мягко)"}),
+    };
+    return t;
+}
+
 TStretchFilter ResampleFilter(int item) {
     switch (item) {
     case 1:

@@ -2,6 +2,7 @@
 // "Размер изображения": the dialog model TRasm with its field coupling, and the resize itself.
 #include "core/bitmap32.h"
 #include "document/mainform.h"
+#include "document/params.h"
 
 namespace kv {
 
@@ -16,17 +17,22 @@ TStretchFilter ResampleFilter(int item);
 // status bar and refreshes the clean photo.
 void ResizeImage(TMainForm& form, int width, int height, int resample);
 
-class TRasm : public TDialogModel {
-  public:
-    explicit TRasm(TMainForm& form) : Form(form) {}
-    std::string DialogName() const override { return "TRasm"; }
-    TMainForm& Form;
-
+struct TRasmSettings : TSettings<TRasmSettings> {
     int UpDown1 = 1;  // "Ширина", points
     int UpDown2 = 1;  // "Высота", points
     int UpDown3 = 1;  // "Размер", kilobytes
     bool Prop = true; // "Сохранять пропорции"
     int Resample = 0; // "Ближайший сосед", "Билинейная (оптимально)", "Сплайн (мягко)"
+    bool operator==(const TRasmSettings&) const = default;
+    // "Resample" names its items nearest|linear2|spline for the command line.
+    static std::span<const TParam<TRasmSettings>> Params();
+};
+
+class TRasm : public TDialogModel, public TRasmSettings {
+  public:
+    explicit TRasm(TMainForm& form) : Form(form) {}
+    std::string DialogName() const override { return "TRasm"; }
+    TMainForm& Form;
     // R = RW / RH, the picture's width and height last seen on showing (0 × 0: none), kept as
     // integers so that the coupled side is rounded from the exact ratio.
     int RW = 0, RH = 0;

@@ -7,6 +7,7 @@
 #include "adjust/adjust_commands.h"
 #include "effects/effect_commands.h"
 #include "frames/frame_commands.h"
+#include "print/print_form.h"
 #include "ui/dialog_windows.h"
 #include "ui/main_window.h"
 #include "ui/qt_platform.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
         kv::TFrameCommands frames(form);
         kv::TEffectCommands effects(form);
         kv::TAdjustCommands adjust(form);
+        kv::TPrintCommands print(form);
         kv::ui::RegisterDialogWindows(platform, frames, effects, adjust);
         kv::ui::MainWindow window(platform, form, frames, args);
         window.show();

@@ -30,12 +30,12 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
     std::string dir = programFolder;
     if (!dir.empty() && dir.back() != '/') dir += '/';
     std::vector<PresetSpec> out;
-    auto add = [&](std::string caption, auto tweak) {
+    auto add = [&](std::string_view caption, auto tweak) {
         FrameSettings s;
         tweak(s);
         if (!s.Texture.empty()) s.Texture = dir + TabFolder(s.Tab) + s.Texture;
         if (!s.MatTexture.empty()) s.MatTexture = dir + TabFolder(s.MatTab) + s.MatTexture;
-        out.push_back({std::move(caption), s});
+        out.push_back({std::string(caption), s});
     };
     auto strip = [](FrameSettings& s, const char* name) {
         s.Fill = TFrameFill::Textura;
@@ -57,14 +57,14 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
         s.Press1 = press;
     };
     // 0
-    add("Ярко-синяя простая", [](FrameSettings& s) {
+    add(MenuFrameCaption(0), [](FrameSettings& s) {
         s.Thicka = 8;
         s.SColor = WinRGB(0, 84, 255);
         s.DWF = 18;
         s.FDE = 45;
     });
     // 1: a translucent band over the photo's edges, blue to pink
-    add("Прозрачная градиентная", [](FrameSettings& s) {
+    add(MenuFrameCaption(1), [](FrameSettings& s) {
         s.InFrama = true;
         s.Fill = TFrameFill::Gradient;
         s.k1 = WinRGB(40, 110, 255);
@@ -83,7 +83,7 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
         s.FDE = 25;
     });
     // 3
-    add("Классическая деревянная", [&](FrameSettings& s) {
+    add(MenuFrameCaption(3), [&](FrameSettings& s) {
         strip(s, "WalnutOgee.jpg");
         s.Thicka = 12;
         s.DWF = 8;
@@ -91,7 +91,7 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
         mat(s, 10, WinRGB(238, 230, 212), 0, true);
     });
     // 4: a gradient frame over a mat that follows it, toned lighter
-    add("Градиентная двойная", [&](FrameSettings& s) {
+    add(MenuFrameCaption(4), [&](FrameSettings& s) {
         s.Fill = TFrameFill::Gradient;
         s.k1 = WinRGB(20, 60, 150);
         s.k2 = WinRGB(120, 190, 240);
@@ -103,7 +103,7 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
         s.Press1 = true;
     });
     // 5: orange frame, mat in the complementary hue
-    add("Контрастная оранжевая", [&](FrameSettings& s) {
+    add(MenuFrameCaption(5), [&](FrameSettings& s) {
         s.SColor = WinRGB(255, 120, 0);
         s.Thicka = 9;
         s.Matte = true;
@@ -112,7 +112,7 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
         s.Pole = 12;
     });
     // 6
-    add("Стильная классическая", [&](FrameSettings& s) {
+    add(MenuFrameCaption(6), [&](FrameSettings& s) {
         strip(s, "BlackGoldLip.jpg");
         s.Thicka = 10;
         s.DWF = 6;
@@ -148,7 +148,7 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
         s.Press1 = true;
     });
     // 10
-    add("Тонкая однотонная", [](FrameSettings& s) {
+    add(MenuFrameCaption(10), [](FrameSettings& s) {
         s.Thicka = 3;
         s.SColor = WinRGB(36, 36, 40);
         s.DWF = 4;
@@ -156,7 +156,7 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
         s.InBliks = false;
     });
     // 11: wood with the photo fading into a cream mat
-    add("Деревянная с размытием", [&](FrameSettings& s) {
+    add(MenuFrameCaption(11), [&](FrameSettings& s) {
         plain(s, "Oak.jpg", 2);
         s.Thicka = 10;
         s.DWF = 16;

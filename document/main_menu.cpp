@@ -2,6 +2,7 @@
 
 #include "document/history.h"
 #include "document/mainform.h"
+#include "document/menu_frames.h"
 #include "document/saving.h"
 
 namespace kv {
@@ -82,19 +83,17 @@ const TMenuRow kImageRows[] = {
     {Id::FlipVertical, "Вертикально", "", NotEmpty, kSub},
 };
 
-const TMenuRow kFrameRows[] = {
-    {Id::FramePreset1, "Классическая деревянная", "", NotEmpty},
-    {Id::FramePreset2, "Прозрачная градиентная", "", NotEmpty},
-    {Id::FramePreset3, "Градиентная двойная", "", NotEmpty},
-    {Id::FramePreset4, "Ярко-синяя простая", "", NotEmpty},
-    {Id::FramePreset5, "Деревянная с размытием", "", NotEmpty},
-    {Id::FramePreset6, "Контрастная оранжевая", "", NotEmpty},
-    {Id::FramePreset7, "Стильная классическая", "", NotEmpty},
-    {Id::FramePreset8, "Тонкая однотонная", "", NotEmpty},
-    {Id::FrameCatalog, "Каталог рамок", "Ctrl+K", NotEmpty},
-    {Id::FramePreview, "Просмотр", "Space", NotEmpty},
-    {Id::RemoveFrame, "Снять рамку", "Delete", NotEmpty},
-};
+// The preset frames come from their table, in its order.
+std::vector<TMenuRow> FrameRows() {
+    static_assert(int(Id::FramePreset8) - int(Id::FramePreset1) + 1 == std::size(kMenuFrames));
+    std::vector<TMenuRow> rows;
+    for (int i = 0; const TMenuFrame& f : kMenuFrames)
+        rows.push_back({Id(int(Id::FramePreset1) + i++), f.Caption.data(), "", NotEmpty});
+    rows.insert(rows.end(), {{Id::FrameCatalog, "Каталог рамок", "Ctrl+K", NotEmpty},
+                             {Id::FramePreview, "Просмотр", "Space", NotEmpty},
+                             {Id::RemoveFrame, "Снять рамку", "Delete", NotEmpty}});
+    return rows;
+}
 
 const TMenuRow kEffectRows[] = {
     {Id::SharpenMenu, "Резкость", "", NotEmpty},
@@ -165,7 +164,7 @@ std::vector<TMenu> MainMenuLayout() {
     menus.push_back(MakeMenu("Файл", FileRows()));
     menus.push_back(MakeMenu("Правка", kEditRows));
     menus.push_back(MakeMenu("Изображение", kImageRows));
-    menus.push_back(MakeMenu("Рамки", kFrameRows));
+    menus.push_back(MakeMenu("Рамки", FrameRows()));
     TMenu effects = MakeMenu("Эффекты", kEffectRows);
     effects.OnOpen = [](TMainForm& f) { f.Doc.Select(nullptr); };
     menus.push_back(std::move(effects));

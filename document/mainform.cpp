@@ -1,4 +1,5 @@
 #include "document/mainform.h"
+
 #include "core/codecs/codecs.h"
 #include "core/error.h"
 #include "document/history.h"

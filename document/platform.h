@@ -55,6 +55,14 @@ struct TFileDialogResult {
 
 enum class TCursorShape { Default, Cross };
 
+// Where print jobs go: a printer (Name: the printer's), a PDF file (Name: the file's; its printable
+// area is the whole page), or nowhere (no printer installed and no file chosen).
+enum class TPrintTargetKind { None, Printer, PdfFile };
+struct TPrintTarget {
+    TPrintTargetKind Kind = TPrintTargetKind::None;
+    std::string Name;
+};
+
 class TPlatform {
   public:
     virtual ~TPlatform() = default;
@@ -76,8 +84,11 @@ class TPlatform {
     virtual std::optional<TFileDialogResult> OpenFileDialog(const TFileDialogOptions& options) = 0;
     virtual std::optional<TFileDialogResult> SaveFileDialog(const TFileDialogOptions& options) = 0;
 
-    // Printing. Failures throw kv::Error with the system's text.
+    // Printing. Failures throw kv::Error with the system's text. Resolution and printable area
+    // are those of the current print target.
     virtual bool PrinterSetupDialog() = 0; // false on cancel
+    virtual TPrintTarget PrintTarget() = 0;
+    virtual void SetPdfTarget(const std::string& fileName) = 0; // later jobs go to this PDF file
     virtual void BeginPrintJob(const std::string& title) = 0;
     virtual TPoint PrinterResolution() = 0; // pixels per inch, x and y
     virtual TExtent PrintableArea() = 0;    // pixels

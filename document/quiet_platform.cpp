@@ -25,6 +25,10 @@ std::optional<TFileDialogResult> TQuietPlatform::SaveFileDialog(const TFileDialo
 bool TQuietPlatform::PrinterSetupDialog() {
     return false;
 }
+TPrintTarget TQuietPlatform::PrintTarget() {
+    return TPrintTarget{};
+}
+void TQuietPlatform::SetPdfTarget(const std::string&) {}
 void TQuietPlatform::BeginPrintJob(const std::string&) {}
 TPoint TQuietPlatform::PrinterResolution() {
     return TPoint{600, 600};

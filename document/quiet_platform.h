@@ -22,6 +22,8 @@ class TQuietPlatform : public TPlatform {
     std::optional<TFileDialogResult> OpenFileDialog(const TFileDialogOptions& options) override;
     std::optional<TFileDialogResult> SaveFileDialog(const TFileDialogOptions& options) override;
     bool PrinterSetupDialog() override;
+    TPrintTarget PrintTarget() override;
+    void SetPdfTarget(const std::string& fileName) override;
     void BeginPrintJob(const std::string& title) override;
     TPoint PrinterResolution() override;
     TExtent PrintableArea() override;

@@ -20,30 +20,57 @@ namespace {
 constexpr int kSampleWidth = 100;
 constexpr int kSampleMaxHeight = 1000;
 
-// Runs routine on a 24-bit copy of picture and puts the result back with alpha 255.
-template <class F> void Through24(TBitmap32& picture, F routine) {
-    Bitmap24 work;
-    CopyToBitmap24(picture, work);
-    routine(work);
-    CopyFromBitmap24(work, picture);
+// One catalog item: its sample file and its effect, on a 24-bit copy (the sample and the applied
+// result differ only where `sample` says) or on the 32-bit picture directly. The samples and the
+// applied effect both run these rows.
+struct TCatalogItem {
+    const char* File;
+    void (*On24)(Bitmap24& work, bool sample);
+    void (*On32)(TBitmap32& picture);
+};
+
+// In the order the samples are written: the noise and spray samples draw from the random source,
+// so this order is part of the result.
+const TCatalogItem kItems[] = {
+    {"Contrast.bmp", nullptr, [](TBitmap32& p) { Contrast(p, 90); }},
+    {"Blur.bmp", [](Bitmap24& w, bool) { DiagonalBlur(w, 1); }, nullptr},
+    {"Spray.bmp", [](Bitmap24& w, bool) { ScatterPixels(w, 7); }, nullptr},
+    {"Mosaic.bmp", [](Bitmap24& w, bool) { BlockMosaic(w, 5); }, nullptr},
+    {"Color Noise.bmp", [](Bitmap24& w, bool) { ChannelNoise(w, 70); }, nullptr},
+    {"Mono Noise.bmp", [](Bitmap24& w, bool) { GreyNoise(w, 70); }, nullptr},
+    {"GrayScale.bmp", [](Bitmap24& w, bool) { ToGreyscale(w); }, nullptr},
+    {"Invert.bmp", nullptr, [](TBitmap32& p) { InvertRGB(&p, &p); }},
+    {"Wave.bmp", [](Bitmap24& w, bool sample) { WaveShift(w, sample ? 7 : 27, 20, 1); }, nullptr},
+};
+
+const TCatalogItem* FindItem(const std::string& name) {
+    for (const TCatalogItem& item : kItems)
+        if (name == item.File) return &item;
+    return nullptr;
 }
 
-// A 24-bit copy of picture run through routine, written as a 24-bit BMP.
-template <class F> void Save24(const TBitmap32& picture, const fs::path& file, F routine) {
+// Runs the item on picture: through a 24-bit copy (the result with alpha 255) or directly.
+void RunItem(const TCatalogItem& item, TBitmap32& picture, bool sample) {
+    if (item.On32) {
+        item.On32(picture);
+        return;
+    }
     Bitmap24 work;
     CopyToBitmap24(picture, work);
-    routine(work);
-    TBitmap32 out;
-    CopyFromBitmap24(work, out);
-    codecs::SaveBMP24(out, file.string());
+    item.On24(work, sample);
+    CopyFromBitmap24(work, picture);
 }
 
 } // namespace
 
 const std::vector<std::string>& BrowserSampleNames() {
-    static const std::vector<std::string> names = {"Blur.bmp",      "Color Noise.bmp", "Contrast.bmp",
-                                                   "GrayScale.bmp", "Invert.bmp",      "Mono Noise.bmp",
-                                                   "Mosaic.bmp",    "Spray.bmp",       "Wave.bmp"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const TCatalogItem& item : kItems)
+            n.emplace_back(item.File);
+        std::sort(n.begin(), n.end());
+        return n;
+    }();
     return names;
 }
 
@@ -65,46 +92,21 @@ void WriteBrowserSamples(const TBitmap32& picture, const fs::path& folder) {
     TBitmap32 b(size.Width, size.Height);
     StretchTransfer(b, TRect{0, 0, size.Width, size.Height}, picture,
                     TRect{0, 0, picture.Width(), picture.Height()});
-
-    TBitmap32 contrast(b);
-    Contrast(contrast, 90);
-    contrast.SaveToFile((folder / "Contrast.bmp").string());
-
-    Save24(b, folder / "Blur.bmp", [](Bitmap24& w) { DiagonalBlur(w, 1); });
-    Save24(b, folder / "Spray.bmp", [](Bitmap24& w) { ScatterPixels(w, 7); });
-    Save24(b, folder / "Mosaic.bmp", [](Bitmap24& w) { BlockMosaic(w, 5); });
-    Save24(b, folder / "Color Noise.bmp", [](Bitmap24& w) { ChannelNoise(w, 70); });
-    Save24(b, folder / "Mono Noise.bmp", [](Bitmap24& w) { GreyNoise(w, 70); });
-    Save24(b, folder / "GrayScale.bmp", [](Bitmap24& w) { ToGreyscale(w); });
-
-    TBitmap32 invert(b);
-    InvertRGB(&invert, &invert);
-    invert.SaveToFile((folder / "Invert.bmp").string());
-
-    Save24(b, folder / "Wave.bmp", [](Bitmap24& w) { WaveShift(w, 7, 20, 1); });
+    for (const TCatalogItem& item : kItems) {
+        TBitmap32 sample(b);
+        RunItem(item, sample, true);
+        // The 32-bit effects keep their 32-bit file; the others are 24-bit files.
+        if (item.On32)
+            sample.SaveToFile((folder / item.File).string());
+        else
+            codecs::SaveBMP24(sample, (folder / item.File).string());
+    }
 }
 
 bool ApplyBrowserEffect(const std::string& name, TBitmap32& picture) {
-    if (name == "Blur.bmp")
-        Through24(picture, [](Bitmap24& w) { DiagonalBlur(w, 1); });
-    else if (name == "Color Noise.bmp")
-        Through24(picture, [](Bitmap24& w) { ChannelNoise(w, 70); });
-    else if (name == "Contrast.bmp")
-        Contrast(picture, 90);
-    else if (name == "GrayScale.bmp")
-        Through24(picture, [](Bitmap24& w) { ToGreyscale(w); });
-    else if (name == "Invert.bmp")
-        InvertRGB(&picture, &picture);
-    else if (name == "Mono Noise.bmp")
-        Through24(picture, [](Bitmap24& w) { GreyNoise(w, 70); });
-    else if (name == "Mosaic.bmp")
-        Through24(picture, [](Bitmap24& w) { BlockMosaic(w, 5); });
-    else if (name == "Spray.bmp")
-        Through24(picture, [](Bitmap24& w) { ScatterPixels(w, 7); });
-    else if (name == "Wave.bmp")
-        Through24(picture, [](Bitmap24& w) { WaveShift(w, 27, 20, 1); });
-    else
-        return false;
+    const TCatalogItem* item = FindItem(name);
+    if (!item) return false;
+    RunItem(*item, picture, false);
     return true;
 }
 

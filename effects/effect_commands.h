@@ -6,6 +6,7 @@
 #include "document/menu_bindings.h"
 #include "effects/browser.h"
 #include "effects/effect_dialogs.h"
+#include "effects/effect_registry.h"
 
 #include <string>
 #include <utility>
@@ -35,10 +36,13 @@ class TEffectCommands {
     TDeFoc DeFoc;
     TBrowser Browser;
 
-    // Every key ApplyEffect knows, and whether one of them has a dialog (its dialog, else null).
+    // Every key ApplyEffect knows (the dispatcher rows of EffectRows()), and the dialog of a key
+    // (null for a plain command).
     static const std::vector<std::string>& EffectKeys();
     static bool IsEffectKey(const std::string& key);
     TEffectDialog* DialogFor(const std::string& key);
+    // Every dialog of the rows, in row order.
+    std::vector<TEffectDialog*> Dialogs();
 
     // The dispatcher: the target (the selected bitmap layer's picture, else the base picture) goes
     // through a 24-bit working bitmap to the key's routine and back; EffectSnapshot receives the
@@ -51,6 +55,9 @@ class TEffectCommands {
     // EffectSnapshot back into the target; nothing when the snapshot is empty.
     void RestoreSnapshot();
 
+    // Runs a row's routine on the effect target (EffectSnapshot receives the target as it was).
+    void Apply(const TEffectRow& row);
+
     // Plain command: effect step, ApplyEffect, snapshot emptied, clean photo refreshed when asked.
     void PlainCommand(const std::string& key, bool refreshClean);
     // Plain command of a noise kind ("color", "mona"); the clean photo is not refreshed.
@@ -59,7 +66,10 @@ class TEffectCommands {
     // step and applies once more (TSprayWin, TWaves, TEffect and TDeFoc then refresh the clean photo).
     void DialogCommand(TEffectDialog& dialog);
 
-    // Menu items.
+    // Menu items: each row's Menu runs its plain or dialog command, its QuickMenu QuickCommand.
+    void QuickCommand(const TEffectRow& row); // the row's quick settings, then its confirmed command
+    void BrowserClick();                      // "Каталог эффектов"
+    // The items by name, as the menu runs them.
     void QuickSharpenClick();    // "Быстрая резкость"
     void SharpenSettingsClick(); // "Настройка резкости"
     void QuickBlurClick();       // "Быстрое размытие"
@@ -68,7 +78,6 @@ class TEffectCommands {
     void MosaicClick();          // "Мозаика"
     void WaveClick();            // "Волна"
     void InvertClick();          // "Обратить цвета"
-    void BrowserClick();         // "Каталог эффектов"
 
     // Headless entry points (the batch tool). Each does exactly what the editor's command does
     // after the user confirmed the dialog with these values, on the form's current target.
@@ -81,12 +90,14 @@ class TEffectCommands {
     void RunSharpen(int value);
     // --blur N[:defocus]: "Настройка размытия" confirmed with Value N (1..100) and Ras = defocus.
     void RunBlur(int value, bool defocus);
-    // Sets one dialog value by control name; throws kv::Error for an unknown name or a value out
-    // of its range.
+    // Sets one dialog value by "DIALOG.CONTROL" name; throws kv::Error for an unknown name or a
+    // value out of its range.
     void SetParam(const std::string& name, const std::string& value);
 
   private:
     void Bind();
+    // What the item of a row runs: its dialog command, else its plain command.
+    void RowCommand(const TEffectRow& row);
     TMenuBindings fBindings{Form};
     // The OK path of a dialog command: effect step, apply, snapshot emptied, clean photo refreshed.
     void ConfirmDialog(TEffectDialog& dialog);

@@ -11,26 +11,56 @@ void TEffectDialog::CancelClick() {
     if (OnRestore) OnRestore();
 }
 
-const std::vector<std::string>& TWaves::NuItems() {
-    static const std::vector<std::string> items = {"Низкая", "Средняя", "Высокая"};
-    return items;
+// The tables. A caption left empty is a control shown without a label.
+using K = TParamKind;
+
+std::span<const TParam<TSpraySettings>> TSpraySettings::Params() {
+    static const TParam<TSpraySettings> t[] = {
+        Param<&TSpraySettings::Value>({"Value", "", K::Integer, 1, 100})};
+    return t;
 }
 
-const std::vector<TEffectParamInfo>& EffectParams() {
-    static const std::vector<TEffectParamInfo> params = {
-        {"TSprayWin.Value", TSprayWin::kMin, TSprayWin::kMax, 1},
-        {"TPosta.Value", TPosta::kMin, TPosta::kMax, 1},
-        {"TWaves.Value", TWaves::kValueMin, TWaves::kValueMax, 1},
-        {"TWaves.Interf", TWaves::kInterfMin, TWaves::kInterfMax, 1},
-        {"TWaves.Nu", 0, 2, 0},
-        {"TMarb.Scal", TMarb::kScalMin, TMarb::kScalMax, 10},
-        {"TMarb.Freq", TMarb::kFreqMin, TMarb::kFreqMax, 210},
-        {"TFractal.Threshold", TFractal::kMin, TFractal::kMax, 10},
-        {"TEffect.Value", TEffect::kMin, TEffect::kMax, 2},
-        {"TDeFoc.Value", TDeFoc::kMin, TDeFoc::kMax, 1},
-        {"TDeFoc.Ras", 0, 1, 0},
+std::span<const TParam<TPostaSettings>> TPostaSettings::Params() {
+    static const TParam<TPostaSettings> t[] = {
+        Param<&TPostaSettings::Value>({"Value", "", K::Integer, 1, 100})};
+    return t;
+}
+
+std::span<const TParam<TWavesSettings>> TWavesSettings::Params() {
+    static const TParam<TWavesSettings> t[] = {
+        Param<&TWavesSettings::Value>({"Value", "Амплитуда", K::Integer, 1, 100}),
+        Param<&TWavesSettings::Interf>({"Interf", "Интерференция", K::Integer, 1, 15}),
+        Param<&TWavesSettings::Nu>({"Nu", "Частота", K::Choice, 0, 2, "", "Низкая|Средняя|Высокая"}),
     };
-    return params;
+    return t;
+}
+
+std::span<const TParam<TMarbSettings>> TMarbSettings::Params() {
+    static const TParam<TMarbSettings> t[] = {
+        Param<&TMarbSettings::Scal>({"Scal", "Увеличение", K::Integer, 1, 50}),
+        Param<&TMarbSettings::Freq>({"Freq", "Сила ветра", K::Integer, 1, 300}),
+    };
+    return t;
+}
+
+std::span<const TParam<TFractalSettings>> TFractalSettings::Params() {
+    static const TParam<TFractalSettings> t[] = {
+        Param<&TFractalSettings::Threshold>({"Threshold", "", K::Integer, 1, 64})};
+    return t;
+}
+
+std::span<const TParam<TSharpenSettings>> TSharpenSettings::Params() {
+    static const TParam<TSharpenSettings> t[] = {
+        Param<&TSharpenSettings::Value>({"Value", "", K::Integer, 2, 5})};
+    return t;
+}
+
+std::span<const TParam<TBlurSettings>> TBlurSettings::Params() {
+    static const TParam<TBlurSettings> t[] = {
+        Param<&TBlurSettings::Value>({"Value", "", K::Integer, 1, 100}),
+        Param<&TBlurSettings::Ras>({"Ras", "Расфокусировка", K::Flag}),
+    };
+    return t;
 }
 
 } // namespace kv

@@ -1,10 +1,14 @@
 #pragma once
-// The parameter dialogs of the effects as models: their gauges are plain fields named like the
-// controls and keep their values for the whole run. Every one of them previews on the document
-// and restores on cancel through the two callbacks its owner (TEffectCommands) sets.
+// The parameter dialogs of the effects as models: each dialog's controls are a settings struct
+// with its parameter table (names like the controls, captions, ranges); the dialog keeps its
+// values for the whole run. Every one of them previews on the document and restores on cancel
+// through the two callbacks its owner (TEffectCommands) sets. The Qt window of every dialog is
+// built from its table.
+#include "document/params.h"
 #include "document/platform.h"
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,100 +24,143 @@ class TEffectDialog : public TDialogModel {
     // Called each time the dialog is shown, before its window appears.
     virtual void FormShow() {}
 
-    // The effect this dialog sets up: the dispatcher key ("spray", "wave", ...) or, for the
-    // sharpen and blur dialogs, a name of their own. Fixed for each dialog.
-    virtual std::string Key() const = 0;
+    // The window's caption and, when the controls sit in a group box, the group's title.
+    virtual std::string_view Caption() const = 0;
+    virtual std::string_view Group() const { return {}; }
+    // The controls: a view of the settings' table bound to this dialog's values.
+    virtual std::span<const TParamSpec* const> Controls() const = 0;
+    virtual long long ControlValue(std::string_view name) const = 0;
+    // Sets a control; the value is limited to its range.
+    virtual void SetControlValue(std::string_view name, long long value) = 0;
+    // Sets a control from text ("TWaves.Nu" also takes its item captions); an unknown name or a bad
+    // value throws kv::Error with the one text and changes nothing.
+    virtual void SetParam(std::string_view name, std::string_view text) = 0;
+    // Every control at its initial value.
+    virtual bool IsDefault() const = 0;
 
     std::function<void()> OnRestore; // restore of the effect snapshot
     std::function<void()> OnApply;   // applies the effect with the current settings
 };
 
-class TSprayWin : public TEffectDialog {
+// A dialog over the settings struct S (S::Params() is its table).
+template <class S> class TEffectDialogOf : public TEffectDialog, public S {
+  public:
+    std::span<const TParamSpec* const> Controls() const override {
+        static const std::vector<const TParamSpec*> specs = [] {
+            std::vector<const TParamSpec*> v;
+            for (const TParam<S>& p : S::Params())
+                v.push_back(&p);
+            return v;
+        }();
+        return specs;
+    }
+    long long ControlValue(std::string_view name) const override { return Find(name).Get(*this); }
+    void SetControlValue(std::string_view name, long long value) override {
+        const TParam<S>& p = Find(name);
+        p.Set(*this, ClampToRange(p, value));
+    }
+    void SetParam(std::string_view name, std::string_view text) override {
+        SetParamText(S::Params(), static_cast<S&>(*this), name, text, DialogName() + ".");
+    }
+    bool IsDefault() const override { return S::IsDefault(); }
+    const S& Settings() const { return *this; }
+
+  private:
+    const TParam<S>& Find(std::string_view name) const {
+        const TParam<S>* p = FindParam(S::Params(), name);
+        if (!p) ThrowUnknownParam(DialogName() + "." + std::string(name));
+        return *p;
+    }
+};
+
+struct TSpraySettings : TSettings<TSpraySettings> {
+    int Value = 1;
+    bool operator==(const TSpraySettings&) const = default;
+    static std::span<const TParam<TSpraySettings>> Params();
+};
+class TSprayWin : public TEffectDialogOf<TSpraySettings> {
   public:
     std::string DialogName() const override { return "TSprayWin"; }
-    std::string Key() const override { return "spray"; }
-    static constexpr const char* kCaption = "Эффект разбрызгивания";
-    static constexpr int kMin = 1, kMax = 100;
-    int Value = 1;
+    std::string_view Caption() const override { return "Эффект разбрызгивания"; }
 };
 
-class TPosta : public TEffectDialog {
+struct TPostaSettings : TSettings<TPostaSettings> {
+    int Value = 1;
+    bool operator==(const TPostaSettings&) const = default;
+    static std::span<const TParam<TPostaSettings>> Params();
+};
+class TPosta : public TEffectDialogOf<TPostaSettings> {
   public:
     std::string DialogName() const override { return "TPosta"; }
-    std::string Key() const override { return "post"; }
-    static constexpr const char* kCaption = "Постеризация";
-    static constexpr int kMin = 1, kMax = 100;
-    int Value = 1;
+    std::string_view Caption() const override { return "Постеризация"; }
 };
 
-class TWaves : public TEffectDialog {
+struct TWavesSettings : TSettings<TWavesSettings> {
+    int Value = 1;  // "Амплитуда"
+    int Interf = 1; // "Интерференция"
+    int Nu = 0;     // "Частота": item index of the list; the wave style
+    bool operator==(const TWavesSettings&) const = default;
+    static std::span<const TParam<TWavesSettings>> Params();
+};
+class TWaves : public TEffectDialogOf<TWavesSettings> {
   public:
     std::string DialogName() const override { return "TWaves"; }
-    std::string Key() const override { return "wave"; }
-    static constexpr const char* kCaption = "Эффект волны";
-    static constexpr const char* kGroup = "Настройки";
-    static constexpr int kValueMin = 1, kValueMax = 100;  // "Амплитуда"
-    static constexpr int kInterfMin = 1, kInterfMax = 15; // "Интерференция"
-    static const std::vector<std::string>& NuItems(); // "Частота": "Низкая", "Средняя", "Высокая"
-    int Value = 1;
-    int Interf = 1;
-    int Nu = 0; // item index of the list; the wave style
+    std::string_view Caption() const override { return "Эффект волны"; }
+    std::string_view Group() const override { return "Настройки"; }
     // "Частота" goes back to "Низкая" each time the dialog is shown.
     void FormShow() override { Nu = 0; }
 };
 
-class TMarb : public TEffectDialog {
+struct TMarbSettings : TSettings<TMarbSettings> {
+    int Scal = 10;  // "Увеличение"
+    int Freq = 210; // "Сила ветра"
+    bool operator==(const TMarbSettings&) const = default;
+    static std::span<const TParam<TMarbSettings>> Params();
+};
+class TMarb : public TEffectDialogOf<TMarbSettings> {
   public:
     std::string DialogName() const override { return "TMarb"; }
-    std::string Key() const override { return "textur"; }
-    static constexpr const char* kCaption = "Капли дождя";
-    static constexpr const char* kGroup = "Настройка эффекта";
-    static constexpr int kScalMin = 1, kScalMax = 50;  // "Увеличение"
-    static constexpr int kFreqMin = 1, kFreqMax = 300; // "Сила ветра"
-    int Scal = 10;
-    int Freq = 210;
+    std::string_view Caption() const override { return "Капли дождя"; }
+    std::string_view Group() const override { return "Настройка эффекта"; }
 };
 
 // The threshold of the "fractal" key: the pixels whose iteration count stays at or below it turn
 // black.
-class TFractal : public TEffectDialog {
+struct TFractalSettings : TSettings<TFractalSettings> {
+    int Threshold = 10;
+    bool operator==(const TFractalSettings&) const = default;
+    static std::span<const TParam<TFractalSettings>> Params();
+};
+class TFractal : public TEffectDialogOf<TFractalSettings> {
   public:
     std::string DialogName() const override { return "TFractal"; }
-    std::string Key() const override { return "fractal"; }
-    static constexpr const char* kCaption = "Фрактал";
-    static constexpr const char* kLabel = "Порог";
-    static constexpr int kMin = 1, kMax = 64;
-    int Threshold = 10;
+    std::string_view Caption() const override { return "Фрактал"; }
+    std::string_view Group() const override { return "Порог"; }
 };
 
 // Sharpen settings.
-class TEffect : public TEffectDialog {
+struct TSharpenSettings : TSettings<TSharpenSettings> {
+    int Value = 2;
+    bool operator==(const TSharpenSettings&) const = default;
+    static std::span<const TParam<TSharpenSettings>> Params();
+};
+class TEffect : public TEffectDialogOf<TSharpenSettings> {
   public:
     std::string DialogName() const override { return "TEffect"; }
-    std::string Key() const override { return "sharpen"; }
-    static constexpr const char* kCaption = "Резкость";
-    static constexpr int kMin = 2, kMax = 5;
-    int Value = 2;
+    std::string_view Caption() const override { return "Резкость"; }
 };
 
 // Blur settings.
-class TDeFoc : public TEffectDialog {
+struct TBlurSettings : TSettings<TBlurSettings> {
+    int Value = 1;
+    bool Ras = false; // "Расфокусировка"
+    bool operator==(const TBlurSettings&) const = default;
+    static std::span<const TParam<TBlurSettings>> Params();
+};
+class TDeFoc : public TEffectDialogOf<TBlurSettings> {
   public:
     std::string DialogName() const override { return "TDeFoc"; }
-    std::string Key() const override { return "blur"; }
-    static constexpr const char* kCaption = "Размытие";
-    static constexpr const char* kRasCaption = "Расфокусировка";
-    static constexpr int kMin = 1, kMax = 100;
-    int Value = 1;
-    bool Ras = false;
+    std::string_view Caption() const override { return "Размытие"; }
 };
-
-// Every dialog value reachable by name ("TSprayWin.Value", "TWaves.Nu", "TFractal.Threshold", ...),
-// with its range and initial value: the batch tool's --param names.
-struct TEffectParamInfo {
-    const char* Name;
-    int Min, Max, Initial;
-};
-const std::vector<TEffectParamInfo>& EffectParams();
 
 } // namespace kv

@@ -3,6 +3,7 @@
 // parameter table beside it (name, caption, range, start value). The panel's ranges, the preset
 // reader and `korvalis-batch --frame KEY=VALUE` all read the table, so a range is written once.
 #include "core/color32.h"
+#include "document/params.h"
 
 #include <span>
 #include <string>
@@ -61,37 +62,22 @@ struct FrameSettings {
     TWinColor Panel12 = kStartBlue;
 
     bool operator==(const FrameSettings&) const = default;
+    bool IsDefault() const { return *this == FrameSettings{}; }
 
     // `Matte` is enabled only for the outer frame, so an inner frame never gets a mat, whatever a
     // stored preset says.
     bool MatBuilt() const { return Matte && !InFrama; }
 };
 
-enum class TParamKind { Integer, Flag, Colour, Choice, Text };
-
 // One parameter of FrameSettings. Integer and Choice values lie in Min..Max; Flag is 0..1;
 // Colour is any 0x00BBGGRR value; Text has no range. Choice parameters take their value by name
 // on the command line (Names: "Cola|Gradient|Textura"); Items are the panel's captions.
-struct FrameParam {
-    std::string_view Name;
-    std::string_view Caption;
-    TParamKind Kind;
-    int Min, Max;
-    long long Start;
-    std::string_view Names; // Choice: value names separated by '|'
-    std::string_view Items; // list/radio item captions separated by '|' (may be empty)
-    long long (*Get)(const FrameSettings&);
-    void (*Set)(FrameSettings&, long long);
-    std::string FrameSettings::*TextField; // Text parameters only
-};
+using FrameParam = TParam<FrameSettings>;
 
 // Every field of FrameSettings, in panel order.
 std::span<const FrameParam> FrameParams();
 // The parameter of that name (case-sensitive), or null.
 const FrameParam* FindFrameParam(std::string_view name);
-
-// The value limited to the parameter's range (Colour: the low three bytes).
-long long ClampToRange(const FrameParam& p, long long value);
 
 // Sets one field from its text as `korvalis-batch --frame` takes it: integers in decimal, flags
 // 0/1 (also "true"/"false", "on"/"off"), colours as RRGGBB hex, choices by name (or index),

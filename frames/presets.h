@@ -1,6 +1,7 @@
 #pragma once
 // The preset file "Presets.lst": 800-byte PresetRecords, no header; record k starts at byte 800·k.
 #include "core/bitmap32.h"
+#include "document/menu_frames.h"
 #include "frames/frame_settings.h"
 
 #include <array>
@@ -93,15 +94,5 @@ struct TPresetPicture {
 // The catalog's pictures: files of the folder matching *.bmp;*.jpg;*.jpeg;*.gif;*.png (extension
 // case-insensitive), sorted by name. A missing folder gives an empty list.
 std::vector<TPresetPicture> ListPresetPictures(const std::filesystem::path& folder);
-
-// The eight frames of the "Рамки" menu and their record numbers.
-struct TMenuFrame {
-    std::string_view Caption;
-    int Record;
-};
-inline constexpr TMenuFrame kMenuFrames[8] = {{"Классическая деревянная", 3}, {"Прозрачная градиентная", 1},
-                                              {"Градиентная двойная", 4},     {"Ярко-синяя простая", 0},
-                                              {"Деревянная с размытием", 11}, {"Контрастная оранжевая", 5},
-                                              {"Стильная классическая", 6},   {"Тонкая однотонная", 10}};
 
 } // namespace kv

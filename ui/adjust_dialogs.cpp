@@ -137,6 +137,12 @@ void AddResetOkCancel(QDialog* d, QVBoxLayout* lay, Model& m, TPlatform& platfor
     });
 }
 
+// The range of gauge n (1-based) of a settings table.
+template <class S> std::pair<int, int> Range(std::span<const TParam<S>> table, int n) {
+    const TParam<S>& p = table[std::size_t(n - 1)];
+    return {p.Min, p.Max};
+}
+
 // A dialog window named after its model class (the platform finds it by that name).
 QDialog* NewDialog(QWidget* parent, const char* name, const QString& title) {
     auto* d = new QDialog(parent);
@@ -153,11 +159,14 @@ QDialog* MakeGamma(TGamma& m, TPlatform& platform, QWidget* parent) {
     auto* group = new QGroupBox(U("Установить баланс"), d);
     auto* grid = new QGridLayout(group);
     std::vector<ColourGauge> gauges{AddGauge(d, grid, 0, m, platform, 1, "GaugeBar1", "Голубой", "Красный",
-                                             kBalanceMin, kBalanceMax, m.GaugeBar1),
+                                             Range(TGammaSettings::Params(), 1).first,
+                                             Range(TGammaSettings::Params(), 1).second, m.GaugeBar1),
                                     AddGauge(d, grid, 1, m, platform, 2, "GaugeBar2", "Пурпурный", "Зелёный",
-                                             kBalanceMin, kBalanceMax, m.GaugeBar2),
+                                             Range(TGammaSettings::Params(), 2).first,
+                                             Range(TGammaSettings::Params(), 2).second, m.GaugeBar2),
                                     AddGauge(d, grid, 2, m, platform, 3, "GaugeBar3", "Жёлтый", "Синий",
-                                             kBalanceMin, kBalanceMax, m.GaugeBar3)};
+                                             Range(TGammaSettings::Params(), 3).first,
+                                             Range(TGammaSettings::Params(), 3).second, m.GaugeBar3)};
     lay->addWidget(group);
     auto* mode = new QGroupBox(U("Скорость и качество"), d);
     auto* ml = new QVBoxLayout(mode);
@@ -183,10 +192,12 @@ QDialog* MakeBrid(TBrid& m, TPlatform& platform, QWidget* parent) {
     auto* d = NewDialog(parent, "TBrid", U("Яркость / Контраст"));
     auto* lay = new QVBoxLayout(d);
     auto* grid = new QGridLayout;
-    std::vector<ColourGauge> gauges{
-        AddGauge(d, grid, 0, m, platform, 1, "GaugeBar1", "Яркость", "", kBrightMin, kBrightMax, m.GaugeBar1),
-        AddGauge(d, grid, 1, m, platform, 2, "GaugeBar2", "Контраст", "", kBrightMin, kBrightMax,
-                 m.GaugeBar2)};
+    std::vector<ColourGauge> gauges{AddGauge(d, grid, 0, m, platform, 1, "GaugeBar1", "Яркость", "",
+                                             Range(TBridSettings::Params(), 1).first,
+                                             Range(TBridSettings::Params(), 1).second, m.GaugeBar1),
+                                    AddGauge(d, grid, 1, m, platform, 2, "GaugeBar2", "Контраст", "",
+                                             Range(TBridSettings::Params(), 2).first,
+                                             Range(TBridSettings::Params(), 2).second, m.GaugeBar2)};
     lay->addLayout(grid);
     AddResetOkCancel(d, lay, m, platform, std::move(gauges));
     return d;
@@ -237,7 +248,11 @@ QDialog* MakeRasm(TRasm& m, TPlatform& platform, QWidget* parent) {
     lay->addWidget(new QLabel(U("Метод ресэмплинга:"), d));
     auto* resample = new QComboBox(d);
     resample->setObjectName("Resample");
-    resample->addItems({U("Ближайший сосед"), U("Билинейная (оптимально)"), U("Сплайн (мягко)")});
+    const TParamSpec& items = *FindParam(TRasmSettings::Params(), "Resample");
+    for (int i = items.Min; i <= items.Max; ++i) {
+        const std::string_view item = ListItem(items.Items, i);
+        resample->addItem(QString::fromUtf8(item.data(), qsizetype(item.size())));
+    }
     resample->setCurrentIndex(m.Resample);
     lay->addWidget(resample);
     lay->addLayout(OkCancel(d));

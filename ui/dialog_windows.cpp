@@ -4,6 +4,7 @@
 #include "ui/adjust_dialogs.h"
 #include "ui/effect_dialogs.h"
 #include "ui/frame_panel_widget.h"
+#include "ui/print_dialog.h"
 #include "ui/qt_platform.h"
 #include "ui/save_dialogs.h"
 
@@ -16,6 +17,7 @@ void RegisterDialogWindows(QtPlatform& platform, TFrameCommands& frames, TEffect
     RegisterFrameDialogs(platform, frames);
     RegisterEffectDialogs(platform, effects);
     RegisterAdjustDialogs(platform, adjust);
+    RegisterPrintDialogs(platform);
 }
 
 } // namespace kv::ui

@@ -32,20 +32,21 @@ template <class Fn> bool Guarded(QtPlatform& platform, Fn&& fn) {
     }
 }
 
-// An integer gauge bound to a model field, with its current value beside it.
-QWidget* Gauge(QWidget* parent, const char* name, int lo, int hi, int& field) {
+// An integer gauge bound to a model control, with its current value beside it.
+QWidget* Gauge(QWidget* parent, const std::string& name, int lo, int hi, TEffectDialog& model) {
     auto* row = new QWidget(parent);
     auto* lay = new QHBoxLayout(row);
     lay->setContentsMargins(0, 0, 0, 0);
     auto* slider = new QSlider(Qt::Horizontal, row);
-    slider->setObjectName(name);
+    slider->setObjectName(QString::fromStdString(name));
     slider->setRange(lo, hi);
-    slider->setValue(field);
+    const int value = int(model.ControlValue(name));
+    slider->setValue(value);
     slider->setMinimumWidth(220);
-    auto* number = new QLabel(QString::number(field), row);
+    auto* number = new QLabel(QString::number(value), row);
     number->setMinimumWidth(32);
-    QObject::connect(slider, &QSlider::valueChanged, row, [&field, number](int v) {
-        field = v;
+    QObject::connect(slider, &QSlider::valueChanged, row, [&model, name, number](int v) {
+        model.SetControlValue(name, v);
         number->setText(QString::number(v));
     });
     lay->addWidget(slider, 1);
@@ -53,17 +54,33 @@ QWidget* Gauge(QWidget* parent, const char* name, int lo, int hi, int& field) {
     return row;
 }
 
-// The window every effect dialog shares: the settings on top, then "Просмотр", "OK", "Cancel".
+// The window of every effect dialog, built from the dialog's parameter table: an integer is a
+// gauge, a flag a check box, a choice a list; controls are named like the model's fields. The
+// settings sit on top (in a group box when the dialog has one), then "Просмотр", "OK", "Cancel".
 // Esc and the title bar's close run "Cancel" (the restore) as well.
 class EffectWindow : public QDialog {
   public:
-    EffectWindow(TEffectDialog& model, QtPlatform& platform, const char* caption, QWidget* parent)
+    EffectWindow(TEffectDialog& model, QtPlatform& platform, QWidget* parent)
         : QDialog(parent), fModel(model), fPlatform(platform) {
         setObjectName(QString::fromStdString(model.DialogName()));
-        setWindowTitle(QString::fromUtf8(caption));
+        setWindowTitle(Text(model.Caption()));
         auto* lay = new QVBoxLayout(this);
-        fBody = new QVBoxLayout;
-        lay->addLayout(fBody);
+        QFormLayout* form = nullptr;
+        if (!model.Group().empty()) {
+            auto* group = new QGroupBox(Text(model.Group()), this);
+            form = new QFormLayout(group);
+            lay->addWidget(group);
+        } else {
+            form = new QFormLayout;
+            lay->addLayout(form);
+        }
+        for (const TParamSpec* p : model.Controls()) {
+            QWidget* control = Control(*p);
+            if (p->Kind == TParamKind::Flag || p->Caption.empty())
+                form->addRow(control);
+            else
+                form->addRow(Text(p->Caption), control);
+        }
         auto* buttons = new QHBoxLayout;
         auto* preview = new QPushButton(QString::fromUtf8("Просмотр"), this);
         preview->setObjectName("Preview");
@@ -88,95 +105,39 @@ class EffectWindow : public QDialog {
         QDialog::reject();
     }
 
-  protected:
-    // Adds a settings row (optionally labelled) to the body.
-    void AddRow(QWidget* w) { fBody->addWidget(w); }
-    QFormLayout* AddGroup(const char* title) {
-        auto* group = new QGroupBox(QString::fromUtf8(title), this);
-        auto* form = new QFormLayout(group);
-        fBody->addWidget(group);
-        return form;
+  private:
+    static QString Text(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+    QWidget* Control(const TParamSpec& p) {
+        const std::string name(p.Name);
+        TEffectDialog& m = fModel;
+        switch (p.Kind) {
+        case TParamKind::Flag: {
+            auto* box = new QCheckBox(Text(p.Caption), this);
+            box->setObjectName(QString::fromStdString(name));
+            box->setChecked(m.ControlValue(name) != 0);
+            connect(box, &QCheckBox::toggled, this,
+                    [&m, name](bool on) { m.SetControlValue(name, on ? 1 : 0); });
+            return box;
+        }
+        case TParamKind::Choice: {
+            auto* list = new QComboBox(this);
+            list->setObjectName(QString::fromStdString(name));
+            for (int i = p.Min; i <= p.Max; ++i)
+                list->addItem(Text(ListItem(p.Items, i)));
+            list->setCurrentIndex(int(m.ControlValue(name)) - p.Min);
+            connect(list, &QComboBox::currentIndexChanged, this, [&m, name, lo = p.Min](int i) {
+                if (i >= 0) m.SetControlValue(name, lo + i);
+            });
+            return list;
+        }
+        default:
+            return Gauge(this, name, p.Min, p.Max, m);
+        }
     }
 
-  private:
     TEffectDialog& fModel;
     QtPlatform& fPlatform;
-    QVBoxLayout* fBody = nullptr;
-};
-
-class SprayWindow : public EffectWindow {
-  public:
-    SprayWindow(TSprayWin& m, QtPlatform& p, QWidget* parent)
-        : EffectWindow(m, p, TSprayWin::kCaption, parent) {
-        AddRow(Gauge(this, "Value", TSprayWin::kMin, TSprayWin::kMax, m.Value));
-    }
-};
-
-class PostaWindow : public EffectWindow {
-  public:
-    PostaWindow(TPosta& m, QtPlatform& p, QWidget* parent) : EffectWindow(m, p, TPosta::kCaption, parent) {
-        AddRow(Gauge(this, "Value", TPosta::kMin, TPosta::kMax, m.Value));
-    }
-};
-
-class WavesWindow : public EffectWindow {
-  public:
-    WavesWindow(TWaves& m, QtPlatform& p, QWidget* parent) : EffectWindow(m, p, TWaves::kCaption, parent) {
-        QFormLayout* form = AddGroup(TWaves::kGroup);
-        form->addRow(QString::fromUtf8("Амплитуда"),
-                     Gauge(this, "Value", TWaves::kValueMin, TWaves::kValueMax, m.Value));
-        form->addRow(QString::fromUtf8("Интерференция"),
-                     Gauge(this, "Interf", TWaves::kInterfMin, TWaves::kInterfMax, m.Interf));
-        auto* nu = new QComboBox(this);
-        nu->setObjectName("Nu");
-        for (const std::string& item : TWaves::NuItems())
-            nu->addItem(QString::fromStdString(item));
-        nu->setCurrentIndex(m.Nu);
-        connect(nu, &QComboBox::currentIndexChanged, this, [&m](int i) {
-            if (i >= 0) m.Nu = i;
-        });
-        form->addRow(QString::fromUtf8("Частота"), nu);
-    }
-};
-
-class MarbWindow : public EffectWindow {
-  public:
-    MarbWindow(TMarb& m, QtPlatform& p, QWidget* parent) : EffectWindow(m, p, TMarb::kCaption, parent) {
-        QFormLayout* form = AddGroup(TMarb::kGroup);
-        form->addRow(QString::fromUtf8("Увеличение"),
-                     Gauge(this, "Scal", TMarb::kScalMin, TMarb::kScalMax, m.Scal));
-        form->addRow(QString::fromUtf8("Сила ветра"),
-                     Gauge(this, "Freq", TMarb::kFreqMin, TMarb::kFreqMax, m.Freq));
-    }
-};
-
-class FractalWindow : public EffectWindow {
-  public:
-    FractalWindow(TFractal& m, QtPlatform& p, QWidget* parent)
-        : EffectWindow(m, p, TFractal::kCaption, parent) {
-        QFormLayout* form = AddGroup(TFractal::kLabel);
-        form->addRow(Gauge(this, "Threshold", TFractal::kMin, TFractal::kMax, m.Threshold));
-    }
-};
-
-class SharpenWindow : public EffectWindow {
-  public:
-    SharpenWindow(TEffect& m, QtPlatform& p, QWidget* parent)
-        : EffectWindow(m, p, TEffect::kCaption, parent) {
-        AddRow(Gauge(this, "Value", TEffect::kMin, TEffect::kMax, m.Value));
-    }
-};
-
-class BlurWindow : public EffectWindow {
-  public:
-    BlurWindow(TDeFoc& m, QtPlatform& p, QWidget* parent) : EffectWindow(m, p, TDeFoc::kCaption, parent) {
-        AddRow(Gauge(this, "Value", TDeFoc::kMin, TDeFoc::kMax, m.Value));
-        auto* ras = new QCheckBox(QString::fromUtf8(TDeFoc::kRasCaption), this);
-        ras->setObjectName("Ras");
-        ras->setChecked(m.Ras);
-        connect(ras, &QCheckBox::toggled, this, [&m](bool on) { m.Ras = on; });
-        AddRow(ras);
-    }
 };
 
 // The effects catalog: the nine samples as thumbnail buttons; a double click or "OK" applies the
@@ -227,24 +188,20 @@ class BrowserWindow : public QDialog {
     std::function<void(int)> fDbl;
 };
 
-template <class Model, class Window> void Register(QtPlatform& platform, const Model& sample) {
-    platform.RegisterDialog(sample.DialogName(), [&platform](TDialogModel& m, QWidget* parent) -> QDialog* {
-        auto* model = dynamic_cast<Model*>(&m);
-        return model ? new Window(*model, platform, parent) : nullptr;
-    });
-}
-
 } // namespace
 
 void RegisterEffectDialogs(QtPlatform& platform, TEffectCommands& commands) {
-    Register<TSprayWin, SprayWindow>(platform, commands.SprayWin);
-    Register<TPosta, PostaWindow>(platform, commands.Posta);
-    Register<TWaves, WavesWindow>(platform, commands.Waves);
-    Register<TMarb, MarbWindow>(platform, commands.Marb);
-    Register<TFractal, FractalWindow>(platform, commands.Fractal);
-    Register<TEffect, SharpenWindow>(platform, commands.Effect);
-    Register<TDeFoc, BlurWindow>(platform, commands.DeFoc);
-    Register<TBrowser, BrowserWindow>(platform, commands.Browser);
+    for (TEffectDialog* dialog : commands.Dialogs())
+        platform.RegisterDialog(dialog->DialogName(),
+                                [&platform](TDialogModel& m, QWidget* parent) -> QDialog* {
+                                    auto* model = dynamic_cast<TEffectDialog*>(&m);
+                                    return model ? new EffectWindow(*model, platform, parent) : nullptr;
+                                });
+    platform.RegisterDialog(commands.Browser.DialogName(),
+                            [&platform](TDialogModel& m, QWidget* parent) -> QDialog* {
+                                auto* model = dynamic_cast<TBrowser*>(&m);
+                                return model ? new BrowserWindow(*model, platform, parent) : nullptr;
+                            });
 }
 
 } // namespace kv::ui

@@ -2,6 +2,7 @@
 
 #include "frames/frame_commands.h"
 #include "ui/imageview_widget.h"
+#include "ui/print_dialog.h"
 #include "ui/qt_platform.h"
 #include "ui/side_panel.h"
 

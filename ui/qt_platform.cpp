@@ -1,6 +1,7 @@
 #include "ui/qt_platform.h"
 
 #include "core/error.h"
+#include "print/pdf/pdf_page.h"
 #include "ui/fullscreen_view.h"
 #include "ui/help_window.h"
 
@@ -26,6 +27,9 @@
 #include <QMimeType>
 #include <QPainter>
 #include <QPalette>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -44,7 +48,8 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-const char* kNotAvailablePrinting = "Печать пока недоступна в этой версии программы.";
+// The resolution of a PDF page's layout.
+constexpr int kPdfDpi = 600;
 const char* kNotAvailableMetafiles = "Метафайлы (WMF, EMF) пока не поддерживаются в этой версии программы.";
 
 } // namespace
@@ -337,25 +342,109 @@ std::optional<TFileDialogResult> QtPlatform::SaveFileDialog(const TFileDialogOpt
     return RunFileDialog(options, true);
 }
 
+QPrinter& QtPlatform::Printer() {
+    if (!fPrinter) fPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *fPrinter;
+}
+
+pdf::TPdfPage QtPlatform::PdfPage() {
+    pdf::TPdfPage page;
+    page.Dpi = kPdfDpi;
+    if (fPrinter) {
+        // The paper and orientation chosen in the set-up dialog; a paper without a name is A4.
+        const QPageLayout layout = fPrinter->pageLayout();
+        const std::string key = layout.pageSize().key().toStdString();
+        if (pdf::KnownPaper(key)) page.Paper = key;
+        page.Landscape = layout.orientation() == QPageLayout::Landscape;
+    }
+    return page;
+}
+
 bool QtPlatform::PrinterSetupDialog() {
-    throw Error(kNotAvailablePrinting);
+    QPrinter& printer = Printer();
+    if (!fPdfFile.empty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Q(fPdfFile));
+    }
+    QPrintDialog dlg(&printer, Parent());
+    dlg.setWindowTitle(QStringLiteral("Настройка печати"));
+    if (dlg.exec() != QDialog::Accepted) return false;
+    // "Print to File (PDF)" with a name makes the PDF file the target; a printer chosen clears it.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        fPdfFile = printer.outputFileName().toStdString();
+    else if (printer.outputFormat() == QPrinter::NativeFormat)
+        fPdfFile.clear();
+    return true;
 }
-void QtPlatform::BeginPrintJob(const std::string&) {
-    throw Error(kNotAvailablePrinting);
+
+TPrintTarget QtPlatform::PrintTarget() {
+    if (!fPdfFile.empty()) return TPrintTarget{TPrintTargetKind::PdfFile, fPdfFile};
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) return TPrintTarget{};
+    QPrinter& printer = Printer();
+    if (printer.outputFormat() != QPrinter::NativeFormat) printer.setOutputFormat(QPrinter::NativeFormat);
+    return TPrintTarget{TPrintTargetKind::Printer, printer.printerName().toStdString()};
 }
+
+void QtPlatform::SetPdfTarget(const std::string& fileName) {
+    fPdfFile = fileName;
+}
+
+void QtPlatform::BeginPrintJob(const std::string& title) {
+    const TPrintTarget target = PrintTarget();
+    if (target.Kind == TPrintTargetKind::None)
+        throw Error("Принтер не установлен. Выберите файл PDF в окне «Настройка печати».");
+    if (fPdfJob || fPrintPainter) throw Error("Печать уже идёт.");
+    if (target.Kind == TPrintTargetKind::PdfFile) {
+        fPdfJob = std::make_unique<pdf::TPdfWriter>(fPdfFile, PdfPage());
+        return;
+    }
+    QPrinter& printer = Printer();
+    printer.setDocName(Q(title));
+    printer.setFullPage(false);
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(&printer)) throw Error("Не удалось начать печать на принтере «" + target.Name + "».");
+    fPrintPainter = std::move(painter);
+}
+
 TPoint QtPlatform::PrinterResolution() {
-    throw Error(kNotAvailablePrinting);
+    if (!fPdfFile.empty()) return TPoint{kPdfDpi, kPdfDpi};
+    const int dpi = Printer().resolution();
+    return TPoint{dpi, dpi};
 }
+
 TExtent QtPlatform::PrintableArea() {
-    throw Error(kNotAvailablePrinting);
+    if (!fPdfFile.empty()) return pdf::PageArea(PdfPage());
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) return TExtent{};
+    const QRectF r = Printer().pageRect(QPrinter::DevicePixel);
+    return TExtent{int(r.width()), int(r.height())};
 }
-void QtPlatform::PrintPicture(const TBitmap32&, const TRect&) {
-    throw Error(kNotAvailablePrinting);
+
+void QtPlatform::PrintPicture(const TBitmap32& picture, const TRect& deviceRect) {
+    if (fPdfJob)
+        fPdfJob->AddPage(picture, deviceRect);
+    else if (fPrintPainter)
+        pdf::DrawPicture(*fPrintPainter, picture, deviceRect);
+    else
+        throw Error("Печать не начата.");
 }
+
 void QtPlatform::EndPrintJob() {
-    throw Error(kNotAvailablePrinting);
+    if (fPdfJob) {
+        auto job = std::move(fPdfJob);
+        job->Finish();
+    } else if (fPrintPainter) {
+        auto painter = std::move(fPrintPainter);
+        if (!painter->end()) throw Error("Не удалось завершить печать.");
+    }
 }
-void QtPlatform::AbortPrintJob() {} // nothing was started
+
+void QtPlatform::AbortPrintJob() {
+    if (fPdfJob) fPdfJob.reset(); // removes the unfinished file
+    if (fPrintPainter) {
+        Printer().abort();
+        fPrintPainter.reset();
+    }
+}
 
 TPoint QtPlatform::ScreenResolution() {
     const QScreen* s = QGuiApplication::primaryScreen();

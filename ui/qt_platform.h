@@ -18,7 +18,14 @@
 #include <string>
 
 class QDialog;
+class QPainter;
+class QPrinter;
 class QTimer;
+
+namespace kv::pdf {
+class TPdfWriter;
+struct TPdfPage;
+} // namespace kv::pdf
 
 namespace kv::ui {
 
@@ -74,6 +81,8 @@ class QtPlatform : public TPlatform {
     std::optional<TFileDialogResult> OpenFileDialog(const TFileDialogOptions& options) override;
     std::optional<TFileDialogResult> SaveFileDialog(const TFileDialogOptions& options) override;
     bool PrinterSetupDialog() override;
+    TPrintTarget PrintTarget() override;
+    void SetPdfTarget(const std::string& fileName) override;
     void BeginPrintJob(const std::string& title) override;
     TPoint PrinterResolution() override;
     TExtent PrintableArea() override;
@@ -114,6 +123,10 @@ class QtPlatform : public TPlatform {
     QWidget* Parent() const;
     QDialog* WindowFor(TDialogModel& dialog);
     std::optional<TFileDialogResult> RunFileDialog(const TFileDialogOptions& options, bool save);
+    // Printing: the system's printer (made on first use, keeping the set-up dialog's choices), or a
+    // PDF file with the printer's paper and orientation.
+    QPrinter& Printer();
+    pdf::TPdfPage PdfPage();
 
     QPointer<QWidget> fMainWindow;
     QPointer<QWidget> fView;
@@ -128,6 +141,10 @@ class QtPlatform : public TPlatform {
     QMetaObject::Connection fClipboardWatch;
     ViewerProbe fViewerProbe;
     QPointer<HelpWindow> fHelpWindow;
+    std::unique_ptr<QPrinter> fPrinter;
+    std::string fPdfFile;
+    std::unique_ptr<pdf::TPdfWriter> fPdfJob;
+    std::unique_ptr<QPainter> fPrintPainter;
 };
 
 } // namespace kv::ui

@@ -1,12 +1,16 @@
 #include "app/batch/batch.h"
 
+#include "adjust/colour_dialogs.h"
+#include "adjust/image_size.h"
 #include "core/codecs/codecs.h"
 #include "core/error.h"
+#include "document/params.h"
 #include "document/saving.h"
-#include "effects/effect_commands.h"
+#include "effects/effect_dialogs.h"
+#include "effects/effect_registry.h"
 #include "frames/frame_settings.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -18,25 +22,20 @@ namespace kv::batch {
 
 namespace {
 
-// A whole number made only of digits with an optional leading minus, within [lo, hi].
-bool ParseInt(const std::string& s, long long lo, long long hi, long long& value) {
-    std::size_t start = !s.empty() && s[0] == '-' ? 1 : 0;
-    if (s.size() == start || s.size() > 12) return false;
-    for (std::size_t i = start; i < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
-    long long v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi) return false;
-    value = v;
-    return true;
+// The one integer parser, with the one text, as a command-line mistake.
+int WholeValue(const std::string& option, const std::string& text, long long lo, long long hi) {
+    try {
+        return ParseWhole(option, text, int(lo), int(hi));
+    } catch (const Error& e) {
+        throw UsageError(e.what());
+    }
 }
 
-int WholeValue(const std::string& option, const std::string& text, long long lo, long long hi) {
-    long long v = 0;
-    if (!ParseInt(text, lo, hi, v))
-        throw UsageError(option + " expects a whole number " + std::to_string(lo) + ".." +
-                         std::to_string(hi) + ", got \"" + text + "\"");
-    return int(v);
+// A value within the range of a dialog's control, named by the option.
+template <class S>
+int ControlValue(const std::string& option, const std::string& text, std::string_view control) {
+    const TParam<S>& p = *FindParam(S::Params(), control);
+    return WholeValue(option, text, p.Min, p.Max);
 }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -50,50 +49,40 @@ std::vector<std::string> Split(const std::string& s, char sep) {
     }
 }
 
-struct ResampleName {
-    const char* name;
-    int item;
-};
-// The items of "Метод ресэмплинга:".
-constexpr ResampleName kResample[] = {{"nearest", 0}, {"linear2", 1}, {"spline", 2}};
-
-TColor32 ParseColour(const std::string& option, const std::string& text) {
-    std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
-    unsigned v = 0;
-    auto [p, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), v, 16);
-    if (hex.size() != 6 || ec != std::errc() || p != hex.data() + hex.size())
-        throw UsageError(option + " expects a colour RRGGBB, got \"" + text + "\"");
-    return 0xFF000000u | v;
+// Digits only.
+bool IsDigits(const std::string& s) {
+    return !s.empty() && s.size() <= 12 && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
 } // namespace
 
 ResizeStep ParseResize(const std::string& text) {
-    const std::string syntax = "--resize expects WxH[:nearest|linear2|spline], got \"" + text + "\"";
+    const TParamSpec& resample = *FindParam(TRasmSettings::Params(), "Resample");
+    const TParamSpec& side = *FindParam(TRasmSettings::Params(), "UpDown1");
+    const std::string syntax =
+        "--resize expects WxH[:" + std::string(resample.Names) + "], got \"" + text + "\"";
     ResizeStep step;
     std::string size = text;
     if (auto colon = text.find(':'); colon != std::string::npos) {
         size = text.substr(0, colon);
         const std::string name = text.substr(colon + 1);
-        bool found = false;
-        for (const auto& r : kResample)
-            if (name == r.name) {
-                step.resample = r.item;
-                found = true;
-            }
-        if (!found)
-            throw UsageError("unknown resize filter \"" + name + "\" (use nearest, linear2 or spline)");
+        const int item = ListIndex(resample.Names, name);
+        if (item < 0)
+            throw UsageError("unknown resize filter \"" + name + "\" (use " +
+                             std::string(ListItem(resample.Names, 0)) + ", " +
+                             std::string(ListItem(resample.Names, 1)) + " or " +
+                             std::string(ListItem(resample.Names, 2)) + ")");
+        step.resample = item;
     }
     auto x = size.find_first_of("xX");
     if (x == std::string::npos) throw UsageError(syntax);
-    long long w = 0, h = 0;
     const std::string ws = size.substr(0, x), hs = size.substr(x + 1);
-    if (ws.empty() || hs.empty() || ws[0] == '-' || hs[0] == '-' || !ParseInt(ws, 0, 1LL << 40, w) ||
-        !ParseInt(hs, 0, 1LL << 40, h))
-        throw UsageError(syntax);
+    if (!IsDigits(ws) || !IsDigits(hs)) throw UsageError(syntax);
+    const long long w = std::stoll(ws), h = std::stoll(hs);
     // The ranges of the image-size dialog's width and height fields.
-    if (w < 1 || h < 1 || w > 10000 || h > 10000)
-        throw UsageError("--resize: width and height must be 1..10000, got \"" + size + "\"");
+    if (w < side.Min || h < side.Min || w > side.Max || h > side.Max)
+        throw UsageError("--resize: width and height must be " + std::to_string(side.Min) + ".." +
+                         std::to_string(side.Max) + ", got \"" + size + "\"");
     step.width = int(w);
     step.height = int(h);
     return step;
@@ -154,177 +143,193 @@ OutputFormat DefaultFormatFor(const std::string& inputName) {
     return f && *f != OutputFormat::TIFF ? *f : OutputFormat::PNG;
 }
 
-Options ParseCommandLine(const std::vector<std::string>& args) {
-    Options opt;
-    bool outputSet = false, optionsEnded = false, formatSet = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
-            opt.inputs.push_back(a);
-            continue;
-        }
-        // "--name=value" or "--name value"
-        std::string name = a, value;
-        bool inlineValue = false;
-        if (a.rfind("--", 0) == 0) {
-            if (auto eq = a.find('='); eq != std::string::npos) {
-                name = a.substr(0, eq);
-                value = a.substr(eq + 1);
-                inlineValue = true;
-            }
-        }
-        auto takeValue = [&]() -> std::string {
-            if (inlineValue) return value;
-            if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
-            return args[++i];
-        };
-        auto noValue = [&] {
-            if (inlineValue) throw UsageError(name + " takes no value");
-        };
-        if (name == "--") {
-            optionsEnded = true;
-        } else if (name == "-h" || name == "--help") {
-            opt.help = true;
-        } else if (name == "-o" || name == "--output") {
-            if (outputSet) throw UsageError("only one output may be given");
-            opt.output = takeValue();
-            if (opt.output.empty()) throw UsageError("the output name is empty");
-            outputSet = true;
-        } else if (name == "-r" || name == "--recursive") {
-            noValue();
-            opt.recursive = true;
-        } else if (name == "--name") {
-            opt.namePattern = takeValue();
-            ApplyNamePattern(opt.namePattern, "a", "jpg", 1); // throws for a bad pattern
-            opt.nameSet = true;
-        } else if (name == "--format") {
-            opt.format = takeValue();
-            if (!FormatByName(opt.format))
-                throw UsageError("--format expects bmp, jpg, gif, png, tif or qrv, got \"" + opt.format +
-                                 "\"");
-            formatSet = true;
-        } else if (name == "--quality") {
-            opt.quality = WholeValue(name, takeValue(), 1, 100);
-        } else if (name == "--overwrite") {
-            noValue();
-            opt.overwrite = true;
-        } else if (name == "-j" || name == "--jobs") {
-            opt.jobs = WholeValue(name, takeValue(), 1, 256);
-        } else if (name == "--auto-orient") {
-            noValue();
-            opt.autoOrient = true;
-        } else if (name == "--list-presets") {
-            noValue();
-            opt.listPresets = true;
-        } else if (name == "--presets") {
-            opt.presetsFile = takeValue();
-            if (opt.presetsFile.empty()) throw UsageError("the preset file name is empty");
-        } else if (name == "--bmp32") {
-            noValue();
-            opt.bmp32 = true;
-        } else if (name == "--resize") {
-            opt.steps.push_back(ParseResize(takeValue()));
-        } else if (name == "--frame") {
-            FrameStep step{takeValue()};
-            FrameSettings scratch;
-            try {
-                SetFrameParams(scratch, step.list);
-            } catch (const Error& e) {
-                throw UsageError(std::string("--frame: ") + e.what());
-            }
-            opt.steps.push_back(step);
-        } else if (name == "--preset") {
-            opt.steps.push_back(PresetStep{WholeValue(name, takeValue(), 0, 1 << 24)});
-        } else if (name == "--effect") {
-            const std::string key = takeValue();
-            if (!TEffectCommands::IsEffectKey(key)) {
-                std::string keys;
-                for (const auto& k : TEffectCommands::EffectKeys())
-                    keys += (keys.empty() ? "" : ", ") + k;
-                throw UsageError("unknown effect \"" + key + "\" (use " + keys + ")");
-            }
-            opt.steps.push_back(EffectStep{key, {}});
-        } else if (name == "--param") {
-            const std::string p = takeValue();
-            EffectStep* effect = opt.steps.empty() ? nullptr : std::get_if<EffectStep>(&opt.steps.back());
-            if (!effect) throw UsageError("--param " + p + " must follow an --effect KEY");
-            const auto eq = p.find('=');
-            if (eq == std::string::npos || eq == 0)
-                throw UsageError("--param expects NAME=VALUE, got \"" + p + "\"");
-            effect->params.emplace_back(p.substr(0, eq), p.substr(eq + 1));
-        } else if (name == "--noise") {
-            const std::string kind = takeValue();
-            if (kind != "color" && kind != "mona")
-                throw UsageError("--noise expects color or mona, got \"" + kind + "\"");
-            opt.steps.push_back(NoiseStep{kind});
-        } else if (name == "--sharpen") {
-            opt.steps.push_back(SharpenStep{WholeValue(name, takeValue(), 2, 5)});
-        } else if (name == "--blur") {
-            std::string v = takeValue();
-            BlurStep step;
-            if (auto colon = v.find(':'); colon != std::string::npos) {
-                if (v.substr(colon + 1) != "defocus")
-                    throw UsageError("--blur expects N[:defocus], got \"" + v + "\"");
-                step.defocus = true;
-                v = v.substr(0, colon);
-            }
-            step.value = WholeValue(name, v, 1, 100);
-            opt.steps.push_back(step);
-        } else if (name == "--balance") {
-            std::string v = takeValue();
-            BalanceStep step;
-            if (auto colon = v.find(':'); colon != std::string::npos) {
-                const std::string mode = v.substr(colon + 1);
-                if (mode == "speed")
-                    step.mode = TBalanceMode::Speed;
-                else if (mode == "quality")
-                    step.mode = TBalanceMode::Quality;
-                else
-                    throw UsageError("--balance mode must be speed or quality, got \"" + mode + "\"");
-                v = v.substr(0, colon);
-            }
-            const auto parts = Split(v, ',');
-            if (parts.size() != 3)
-                throw UsageError("--balance expects SR,SG,SB[:speed|quality], got \"" + v + "\"");
-            step.sr = WholeValue("--balance", parts[0], -50, 50);
-            step.sg = WholeValue("--balance", parts[1], -50, 50);
-            step.sb = WholeValue("--balance", parts[2], -50, 50);
-            opt.steps.push_back(step);
-        } else if (name == "--brightness" || name == "--contrast") {
-            const int v = WholeValue(name, takeValue(), -200, 200);
-            const bool brightness = name == "--brightness";
-            auto* last = opt.steps.empty() ? nullptr : std::get_if<BrightnessContrastStep>(&opt.steps.back());
-            // The other gauge of the same dialog use, when it is still free.
-            if (!last || (brightness ? last->brightness.has_value() : last->contrast.has_value())) {
-                opt.steps.push_back(BrightnessContrastStep{});
-                last = &std::get<BrightnessContrastStep>(opt.steps.back());
-            }
-            (brightness ? last->brightness : last->contrast) = v;
-        } else if (name == "--sepia") {
-            noValue();
-            opt.steps.push_back(SepiaStep{});
-        } else if (name == "--bw") {
-            noValue();
-            opt.steps.push_back(BlackAndWhiteStep{});
-        } else if (name == "--tint") {
-            opt.steps.push_back(TintStep{ParseColour(name, takeValue())});
-        } else if (name == "--rotate") {
-            const std::string v = takeValue();
-            if (v != "90" && v != "-90" && v != "180")
-                throw UsageError("--rotate expects 90, -90 or 180, got \"" + v + "\"");
-            opt.steps.push_back(RotateStep{std::stoi(v)});
-        } else if (name == "--flip") {
-            const std::string v = takeValue();
-            if (v != "h" && v != "v") throw UsageError("--flip expects h or v, got \"" + v + "\"");
-            opt.steps.push_back(FlipStep{v == "h"});
-        } else {
-            throw UsageError("unknown option \"" + a + "\"");
-        }
-    }
-    if (opt.help || opt.listPresets) return opt;
-    if (opt.inputs.empty()) throw UsageError("no INPUT given");
+namespace {
 
-    // Effect parameters are checked against their dialogs now, before any file is touched.
+// What the parser has gathered so far.
+struct TParse {
+    Options opt;
+    bool outputSet = false, formatSet = false;
+};
+
+enum class TValue { None, Required, Ignored };
+
+// One option: its names, whether it takes a value, and what it does with it.
+struct TOption {
+    const char* Long;
+    const char* Short; // "" when none
+    TValue Value;
+    void (*Handle)(TParse& p, const std::string& name, const std::string& value);
+};
+
+void AddEffect(TParse& p, const std::string&, const std::string& key) {
+    if (!FindEffect(key, TEffectEntry::Dispatcher))
+        throw UsageError("unknown effect \"" + key + "\" (use " +
+                         EffectKeyList(TEffectEntry::Dispatcher, ", ") + ")");
+    p.opt.steps.push_back(EffectStep{key, {}});
+}
+
+void AddParam(TParse& p, const std::string&, const std::string& param) {
+    EffectStep* effect = p.opt.steps.empty() ? nullptr : std::get_if<EffectStep>(&p.opt.steps.back());
+    if (!effect) throw UsageError("--param " + param + " must follow an --effect KEY");
+    const auto eq = param.find('=');
+    if (eq == std::string::npos || eq == 0)
+        throw UsageError("--param expects NAME=VALUE, got \"" + param + "\"");
+    effect->params.emplace_back(param.substr(0, eq), param.substr(eq + 1));
+}
+
+void AddBlur(TParse& p, const std::string& name, const std::string& text) {
+    std::string v = text;
+    BlurStep step;
+    if (auto colon = v.find(':'); colon != std::string::npos) {
+        if (v.substr(colon + 1) != "defocus")
+            throw UsageError("--blur expects N[:defocus], got \"" + v + "\"");
+        step.defocus = true;
+        v = v.substr(0, colon);
+    }
+    step.value = ControlValue<TBlurSettings>(name, v, "Value");
+    p.opt.steps.push_back(step);
+}
+
+void AddBalance(TParse& p, const std::string& name, const std::string& text) {
+    std::string v = text;
+    BalanceStep step;
+    if (auto colon = v.find(':'); colon != std::string::npos) {
+        const std::string mode = v.substr(colon + 1);
+        if (mode == "speed")
+            step.mode = TBalanceMode::Speed;
+        else if (mode == "quality")
+            step.mode = TBalanceMode::Quality;
+        else
+            throw UsageError("--balance mode must be speed or quality, got \"" + mode + "\"");
+        v = v.substr(0, colon);
+    }
+    const auto parts = Split(v, ',');
+    if (parts.size() != 3) throw UsageError("--balance expects SR,SG,SB[:speed|quality], got \"" + v + "\"");
+    step.sr = ControlValue<TGammaSettings>(name, parts[0], "GaugeBar1");
+    step.sg = ControlValue<TGammaSettings>(name, parts[1], "GaugeBar2");
+    step.sb = ControlValue<TGammaSettings>(name, parts[2], "GaugeBar3");
+    p.opt.steps.push_back(step);
+}
+
+// --brightness and --contrast next to each other are one use of the dialog.
+void AddBrightnessContrast(TParse& p, const std::string& name, const std::string& text) {
+    const bool brightness = name == "--brightness";
+    const int v = ControlValue<TBridSettings>(name, text, brightness ? "GaugeBar1" : "GaugeBar2");
+    auto* last = p.opt.steps.empty() ? nullptr : std::get_if<BrightnessContrastStep>(&p.opt.steps.back());
+    // The other gauge of the same dialog use, when it is still free.
+    if (!last || (brightness ? last->brightness.has_value() : last->contrast.has_value())) {
+        p.opt.steps.push_back(BrightnessContrastStep{});
+        last = &std::get<BrightnessContrastStep>(p.opt.steps.back());
+    }
+    (brightness ? last->brightness : last->contrast) = v;
+}
+
+const TOption kOptions[] = {
+    {"--help", "-h", TValue::Ignored, [](TParse& p, auto&, auto&) { p.opt.help = true; }},
+    {"--output", "-o", TValue::Required,
+     [](TParse& p, auto&, auto& v) {
+         if (p.outputSet) throw UsageError("only one output may be given");
+         if (v.empty()) throw UsageError("the output name is empty");
+         p.opt.output = v;
+         p.outputSet = true;
+     }},
+    {"--recursive", "-r", TValue::None, [](TParse& p, auto&, auto&) { p.opt.recursive = true; }},
+    {"--name", "", TValue::Required,
+     [](TParse& p, auto&, auto& v) {
+         ApplyNamePattern(v, "a", "jpg", 1); // throws for a bad pattern
+         p.opt.namePattern = v;
+         p.opt.nameSet = true;
+     }},
+    {"--format", "", TValue::Required,
+     [](TParse& p, auto&, auto& v) {
+         if (!FormatByName(v))
+             throw UsageError("--format expects bmp, jpg, gif, png, tif or qrv, got \"" + v + "\"");
+         p.opt.format = v;
+         p.formatSet = true;
+     }},
+    {"--quality", "", TValue::Required,
+     [](TParse& p, auto& n, auto& v) { p.opt.quality = WholeValue(n, v, 1, 100); }},
+    {"--overwrite", "", TValue::None, [](TParse& p, auto&, auto&) { p.opt.overwrite = true; }},
+    {"--jobs", "-j", TValue::Required,
+     [](TParse& p, auto& n, auto& v) { p.opt.jobs = WholeValue(n, v, 1, 256); }},
+    {"--auto-orient", "", TValue::None, [](TParse& p, auto&, auto&) { p.opt.autoOrient = true; }},
+    {"--list-presets", "", TValue::None, [](TParse& p, auto&, auto&) { p.opt.listPresets = true; }},
+    {"--presets", "", TValue::Required,
+     [](TParse& p, auto&, auto& v) {
+         if (v.empty()) throw UsageError("the preset file name is empty");
+         p.opt.presetsFile = v;
+     }},
+    {"--bmp32", "", TValue::None, [](TParse& p, auto&, auto&) { p.opt.bmp32 = true; }},
+    {"--print-pdf", "", TValue::Required,
+     [](TParse& p, auto&, auto& v) {
+         if (p.opt.printPdf) throw UsageError("only one --print-pdf may be given");
+         p.opt.printPdf = ParsePrintPdf(v);
+     }},
+    {"--resize", "", TValue::Required,
+     [](TParse& p, auto&, auto& v) { p.opt.steps.push_back(ParseResize(v)); }},
+    {"--frame", "", TValue::Required,
+     [](TParse& p, auto&, auto& v) {
+         FrameSettings scratch;
+         try {
+             SetFrameParams(scratch, v);
+         } catch (const Error& e) {
+             throw UsageError(std::string("--frame: ") + e.what());
+         }
+         p.opt.steps.push_back(FrameStep{v});
+     }},
+    {"--preset", "", TValue::Required,
+     [](TParse& p, auto& n, auto& v) { p.opt.steps.push_back(PresetStep{WholeValue(n, v, 0, 1 << 24)}); }},
+    {"--effect", "", TValue::Required, AddEffect},
+    {"--param", "", TValue::Required, AddParam},
+    {"--noise", "", TValue::Required,
+     [](TParse& p, auto&, auto& v) {
+         if (!FindEffect(v, TEffectEntry::Noise))
+             throw UsageError("--noise expects " + EffectKeyList(TEffectEntry::Noise, " or ") + ", got \"" +
+                              v + "\"");
+         p.opt.steps.push_back(NoiseStep{v});
+     }},
+    {"--sharpen", "", TValue::Required,
+     [](TParse& p, auto& n, auto& v) {
+         p.opt.steps.push_back(SharpenStep{ControlValue<TSharpenSettings>(n, v, "Value")});
+     }},
+    {"--blur", "", TValue::Required, AddBlur},
+    {"--balance", "", TValue::Required, AddBalance},
+    {"--brightness", "", TValue::Required, AddBrightnessContrast},
+    {"--contrast", "", TValue::Required, AddBrightnessContrast},
+    {"--sepia", "", TValue::None, [](TParse& p, auto&, auto&) { p.opt.steps.push_back(SepiaStep{}); }},
+    {"--bw", "", TValue::None, [](TParse& p, auto&, auto&) { p.opt.steps.push_back(BlackAndWhiteStep{}); }},
+    {"--tint", "", TValue::Required,
+     [](TParse& p, auto& n, auto& v) {
+         try {
+             p.opt.steps.push_back(TintStep{Color32FromWinColor(ParseWinColour(n, v))});
+         } catch (const Error& e) {
+             throw UsageError(e.what());
+         }
+     }},
+    {"--rotate", "", TValue::Required,
+     [](TParse& p, auto&, auto& v) {
+         if (v != "90" && v != "-90" && v != "180")
+             throw UsageError("--rotate expects 90, -90 or 180, got \"" + v + "\"");
+         p.opt.steps.push_back(RotateStep{std::stoi(v)});
+     }},
+    {"--flip", "", TValue::Required,
+     [](TParse& p, auto&, auto& v) {
+         if (v != "h" && v != "v") throw UsageError("--flip expects h or v, got \"" + v + "\"");
+         p.opt.steps.push_back(FlipStep{v == "h"});
+     }},
+};
+
+const TOption* FindOption(const std::string& name) {
+    for (const TOption& o : kOptions)
+        if (name == o.Long || (*o.Short && name == o.Short)) return &o;
+    return nullptr;
+}
+
+// The checks that need the whole command line, made before any file is touched.
+void CheckParsed(const TParse& p) {
+    const Options& opt = p.opt;
+    if (opt.inputs.empty()) throw UsageError("no INPUT given");
+    // Effect parameters are checked against their dialogs.
     for (const Step& s : opt.steps)
         if (const auto* e = std::get_if<EffectStep>(&s)) {
             for (const auto& [n, v] : e->params)
@@ -334,8 +339,11 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
                     throw UsageError(std::string("--param: ") + err.what());
                 }
         }
+    if (opt.printPdf && (p.outputSet || p.formatSet || opt.nameSet || opt.bmp32))
+        throw UsageError("--print-pdf writes its pages into its PDF file; -o, --name, --format and --bmp32 "
+                         "are for picture files");
 
-    if (outputSet && formatSet) {
+    if (p.outputSet && p.formatSet) {
         namespace fs = std::filesystem;
         std::error_code ec;
         const bool folder = opt.output.back() == '/' || fs::is_directory(opt.output, ec);
@@ -346,8 +354,69 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
                                  opt.output + "\"");
         }
     }
-    return opt;
 }
+
+} // namespace
+
+Options ParseCommandLine(const std::vector<std::string>& args) {
+    TParse p;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
+            p.opt.inputs.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // "--name=value" or "--name value"
+        std::string name = a, value;
+        bool inlineValue = false;
+        if (a.rfind("--", 0) == 0)
+            if (auto eq = a.find('='); eq != std::string::npos) {
+                name = a.substr(0, eq);
+                value = a.substr(eq + 1);
+                inlineValue = true;
+            }
+        const TOption* option = FindOption(name);
+        if (!option) throw UsageError("unknown option \"" + a + "\"");
+        if (option->Value == TValue::None && inlineValue) throw UsageError(name + " takes no value");
+        if (option->Value == TValue::Required && !inlineValue) {
+            if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+            value = args[++i];
+        }
+        option->Handle(p, name, value);
+    }
+    if (p.opt.help || p.opt.listPresets) return p.opt;
+    CheckParsed(p);
+    return p.opt;
+}
+
+namespace {
+
+// text as lines of the option descriptions' column.
+std::string Wrapped(const std::string& text) {
+    const std::string indent(24, ' ');
+    std::string out, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > 70) {
+            out += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    if (!line.empty()) out += indent + line + "\n";
+    return out;
+}
+
+} // namespace
 
 void PrintUsage(std::ostream& out) {
     out << "Usage: korvalis-batch [OPTIONS] [STEPS] INPUT...\n"
@@ -395,13 +464,12 @@ void PrintUsage(std::ostream& out) {
            "                          korvalis-batch --preset 3 -o out/ photos/\n"
            "  --presets FILE        the preset file for --preset and --list-presets (default: the\n"
            "                        installed \"Presets.lst\")\n"
-           "  --effect KEY [--param NAME=VALUE ...]\n"
-           "                        an effect (spray textur invert mosa emboss button fractal oval\n"
-           "                        ripple_7 ripple_12 ripple_24 wave post) with its dialog's values:\n"
-           "                        TSprayWin.Value TWaves.Value TWaves.Interf TWaves.Nu TMarb.Scal\n"
-           "                        TMarb.Freq TPosta.Value TFractal.Threshold\n"
-           "                          korvalis-batch --effect wave --param TWaves.Value=12 -o out/ photos/\n"
-           "  --noise color|mona    add colour or monochrome noise\n"
+           "  --effect KEY [--param NAME=VALUE ...]\n";
+    out << Wrapped("an effect (" + EffectKeyList(TEffectEntry::Dispatcher, " ") +
+                   ") with its dialog's values: " + EffectParamNames())
+        << "                          korvalis-batch --effect wave --param TWaves.Value=12 -o out/ photos/\n"
+        << "  --noise " << EffectKeyList(TEffectEntry::Noise, "|")
+        << "    add colour or monochrome noise\n"
            "  --sharpen N           \"Настройка резкости\" with value N (2..5; 5 is \"Быстрая резкость\")\n"
            "  --blur N[:defocus]    \"Настройка размытия\" with value N (1..100)\n"
            "                          korvalis-batch --blur 3:defocus -o out/ photos/\n"
@@ -419,6 +487,18 @@ void PrintUsage(std::ostream& out) {
            "  --resize WxH[:F]      \"Размер изображения\", W and H 1..10000, resampling F nearest,\n"
            "                        linear2 or spline (default linear2)\n"
            "                          korvalis-batch --resize 1600x1200:spline --preset 3 -o out/ photos/\n"
+           "\n"
+           "Printing:\n"
+           "  --print-pdf FILE.pdf[:KEY=VALUE,...]\n"
+           "                        print every result as \"Печать\" does, one page per input in input\n"
+           "                        order, into one PDF file instead of writing picture files. Keys:\n"
+           "                        Top Left Right Bottom margins in cm (default 1), Pos=TL|TM|TR|ML|MM|\n"
+           "                        MR|BL|BM|BR (default MM), Size=normal|fit|stretch|specified (default\n"
+           "                        fit), Width Height for specified, in cm (default 6 and 4), Gamma\n"
+           "                        (default 1), Paper=A4|A5|Letter|... (default A4),\n"
+           "                        Orient=portrait|landscape, Dpi (default 600); decimals take a\n"
+           "                        point or a comma\n"
+           "                          korvalis-batch --preset 3 --print-pdf album.pdf:Top=2,Pos=TM photos/\n"
            "\n"
            "Other:\n"
            "  --list-presets        print the preset records with their numbers and main settings\n"

@@ -5,7 +5,9 @@
 // order as the editor's commands of the same name, and the result is written as "Сохранить как..."
 // writes it. New steps are one more struct in `Step` and one more case in ApplyStep.
 #include "adjust/colour.h"
+#include "core/bitmap32.h"
 #include "core/color32.h"
+#include "core/geometry.h"
 
 #include <iosfwd>
 #include <optional>
@@ -81,6 +83,27 @@ using Step =
     std::variant<ResizeStep, FrameStep, PresetStep, EffectStep, NoiseStep, SharpenStep, BlurStep, BalanceStep,
                  BrightnessContrastStep, SepiaStep, BlackAndWhiteStep, TintStep, RotateStep, FlipStep>;
 
+// --print-pdf FILE.pdf[:KEY=VALUE,...]: every result printed as the print dialog prints it, one page
+// per input, into one PDF file. The lengths, sizes and gamma are the dialog's texts (cm).
+struct PrintPdfOptions {
+    std::string file;
+    std::string top = "1", left = "1", right = "1", bottom = "1";
+    std::string width = "6", height = "4", gamma = "1";
+    int position = 5; // the dialog's position button: 1 TL .. 9 BR
+    int size = 1;     // 0 normal, 1 fit, 2 stretch, 3 specified
+    std::string paper = "A4";
+    bool landscape = false;
+    int dpi = 600;
+};
+// Throws UsageError naming the key or value that is wrong.
+PrintPdfOptions ParsePrintPdf(const std::string& text);
+
+// The page one input makes: its composed picture, gamma applied, and the device rectangle.
+struct PrintedPage {
+    TBitmap32 picture;
+    TRect rect;
+};
+
 // The formats written, by --format name (or an output file's extension).
 enum class OutputFormat { BMP24, JPEG, GIF, PNG, TIFF, BMP32, Project };
 
@@ -100,6 +123,7 @@ struct Options {
     std::vector<Step> steps;
     bool listPresets = false;
     bool help = false;
+    std::optional<PrintPdfOptions> printPdf;
 };
 
 // Parses the arguments after the program name. Throws UsageError.
@@ -147,6 +171,12 @@ std::vector<unsigned char> ProcessFile(const Options& opt, const std::string& in
 // Sets the dialog value on a scratch copy of the effect dialogs: throws kv::Error for an unknown
 // name or a value out of its range, as the run would.
 void CheckEffectParam(const std::string& name, const std::string& value);
+// Every "DIALOG.CONTROL" name the effects' dialogs take, separated by blanks.
+std::string EffectParamNames();
+
+// Opens one file and applies the steps as ProcessFile does, then prints it with --print-pdf's
+// settings on a page of its paper; returns what the page holds.
+PrintedPage PrintFile(const Options& opt, const std::string& input);
 
 struct Interrupted {};
 bool InterruptRequested();

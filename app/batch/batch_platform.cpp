@@ -58,20 +58,41 @@ std::optional<TFileDialogResult> TBatchPlatform::SaveFileDialog(const TFileDialo
 bool TBatchPlatform::PrinterSetupDialog() {
     return false;
 }
+void TBatchPlatform::PrintToPdf(const std::string& fileName, const pdf::TPdfPage& page) {
+    fPdfFile = fileName;
+    fPdfPage = page;
+    fPdfArea = pdf::PageArea(page);
+}
+TPrintTarget TBatchPlatform::PrintTarget() {
+    if (fPdfFile.empty()) return TPrintTarget{};
+    return TPrintTarget{TPrintTargetKind::PdfFile, fPdfFile};
+}
+void TBatchPlatform::SetPdfTarget(const std::string&) {
+    Unavailable("Choosing a print file");
+}
 void TBatchPlatform::BeginPrintJob(const std::string&) {
-    Unavailable("Printing");
+    if (fPdfFile.empty()) Unavailable("Printing");
+    fJobOpen = true;
 }
 TPoint TBatchPlatform::PrinterResolution() {
-    Unavailable("Printing");
+    if (fPdfFile.empty()) Unavailable("Printing");
+    return TPoint{fPdfPage.Dpi, fPdfPage.Dpi};
 }
 TExtent TBatchPlatform::PrintableArea() {
-    Unavailable("Printing");
+    if (fPdfFile.empty()) Unavailable("Printing");
+    return fPdfArea;
 }
-void TBatchPlatform::PrintPicture(const TBitmap32&, const TRect&) {
-    Unavailable("Printing");
+void TBatchPlatform::PrintPicture(const TBitmap32& picture, const TRect& deviceRect) {
+    if (!fJobOpen) Unavailable("Printing outside a print job");
+    Printed = PrintedPage{picture, deviceRect};
 }
-void TBatchPlatform::EndPrintJob() {}
-void TBatchPlatform::AbortPrintJob() {}
+void TBatchPlatform::EndPrintJob() {
+    fJobOpen = false;
+}
+void TBatchPlatform::AbortPrintJob() {
+    fJobOpen = false;
+    Printed.reset();
+}
 TPoint TBatchPlatform::ScreenResolution() {
     return TPoint{96, 96};
 }

@@ -3,7 +3,9 @@
 // message box becomes an error for the file being processed, a modal dialog is confirmed at once
 // (the caller has set the dialog's values), pending messages need no handling, and the open dialog
 // answers with the file the batch is working on.
+#include "app/batch/batch.h"
 #include "document/platform.h"
+#include "print/pdf/pdf_page.h"
 
 #include <optional>
 #include <string>
@@ -18,6 +20,10 @@ class TBatchPlatform final : public TPlatform {
     std::optional<std::string> NextOpenName;
     // The colour the next colour dialog confirms (consumed); without one the dialog is cancelled.
     std::optional<TWinColor> NextColour;
+    // Printing goes to a page of this PDF file's paper: the page a print job draws is kept in
+    // Printed for the caller, who writes the file (one page per input, in order).
+    void PrintToPdf(const std::string& fileName, const pdf::TPdfPage& page);
+    std::optional<PrintedPage> Printed;
 
     TMsgAnswer MessageBox(const std::string& text, TMsgButtons buttons) override;
     TModalResult ShowModal(TDialogModel& dialog) override;
@@ -28,6 +34,8 @@ class TBatchPlatform final : public TPlatform {
     std::optional<TFileDialogResult> OpenFileDialog(const TFileDialogOptions& options) override;
     std::optional<TFileDialogResult> SaveFileDialog(const TFileDialogOptions& options) override;
     bool PrinterSetupDialog() override;
+    TPrintTarget PrintTarget() override;
+    void SetPdfTarget(const std::string& fileName) override;
     void BeginPrintJob(const std::string& title) override;
     TPoint PrinterResolution() override;
     TExtent PrintableArea() override;
@@ -56,6 +64,10 @@ class TBatchPlatform final : public TPlatform {
 
   private:
     std::string fProgramFolder;
+    std::string fPdfFile;
+    pdf::TPdfPage fPdfPage;
+    TExtent fPdfArea{};
+    bool fJobOpen = false;
 };
 
 } // namespace kv::batch

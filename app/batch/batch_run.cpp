@@ -2,10 +2,12 @@
 // progress on stderr, Ctrl+C and the summary.
 #include "app/batch/batch.h"
 #include "app/batch/batch_metadata.h"
+#include "app/batch/batch_print.h"
 
 #include "core/codecs/codecs.h"
 #include "core/error.h"
 #include "core/parallel.h"
+#include "document/params.h"
 #include "document/settings.h"
 #include "frames/presets.h"
 
@@ -340,12 +342,10 @@ std::vector<InputFile> ExpandInputs(const Options& opt) {
     return files;
 }
 
-int RunBatch(const Options& optIn, std::ostream& err) {
-    Options opt = optIn;
-    const std::string programFolder = ExecutableFolder();
-    if (opt.presetsFile.empty())
-        opt.presetsFile = PresetFileForReading(ResolveDataFolders(programFolder)).string();
-    // Every preset record asked for must exist, before any file is touched.
+namespace {
+
+// Every preset record asked for must exist, before any file is touched.
+void CheckPresetRecords(const Options& opt) {
     int presetCount = -1;
     for (const Step& s : opt.steps)
         if (const auto* p = std::get_if<PresetStep>(&s)) {
@@ -355,28 +355,72 @@ int RunBatch(const Options& optIn, std::ostream& err) {
                                  "\" holds " + std::to_string(presetCount) + " presets (0.." +
                                  std::to_string(presetCount - 1) + ")");
         }
-    if (const char* v = std::getenv("KV_THREADS"); v && *v) {
-        char* end = nullptr;
-        const long n = std::strtol(v, &end, 10);
-        if (*end != '\0' || n < 1 || n > 4096)
-            throw UsageError(std::string("KV_THREADS must be a whole number 1..4096, got \"") + v + "\"");
+}
+
+// KV_THREADS, when set: the most threads one file's pixel loops may use.
+int ThreadsVariable() {
+    const char* v = std::getenv("KV_THREADS");
+    if (!v || !*v) return 0;
+    try {
+        return ParseWhole("KV_THREADS", v, 1, 4096);
+    } catch (const Error&) {
+        throw UsageError(std::string("KV_THREADS must be a whole number 1..4096, got \"") + v + "\"");
     }
+}
 
-    std::vector<InputFile> inputs = ExpandInputs(opt);
-
-    // One output file, or a folder.
+// Whether -o names the one output file (else it is a folder, or absent).
+bool SingleOutputFile(const Options& opt, const std::vector<InputFile>& inputs) {
+    if (opt.output.empty()) return false;
     std::error_code ec;
-    bool singleFile = false;
-    if (!opt.output.empty()) {
-        const bool folderNamed = opt.output.back() == '/' || fs::is_directory(opt.output, ec);
-        const bool oneDirectInput = inputs.size() == 1 && inputs[0].subfolder.empty() &&
-                                    opt.inputs.size() == 1 && !fs::is_directory(opt.inputs[0], ec);
-        singleFile = !folderNamed && oneDirectInput;
-        if (!singleFile && !folderNamed && fs::exists(opt.output, ec))
-            throw UsageError("-o \"" + opt.output + "\" is a file; many inputs need an output folder");
-        if (singleFile && opt.nameSet) throw UsageError("--name needs an output folder (-o DIR/)");
-    }
+    const bool folderNamed = opt.output.back() == '/' || fs::is_directory(opt.output, ec);
+    const bool oneDirectInput = inputs.size() == 1 && inputs[0].subfolder.empty() && opt.inputs.size() == 1 &&
+                                !fs::is_directory(opt.inputs[0], ec);
+    const bool singleFile = !folderNamed && oneDirectInput;
+    if (!singleFile && !folderNamed && fs::exists(opt.output, ec))
+        throw UsageError("-o \"" + opt.output + "\" is a file; many inputs need an output folder");
+    if (singleFile && opt.nameSet) throw UsageError("--name needs an output folder (-o DIR/)");
+    return singleFile;
+}
 
+// The format and name of job's output: the -o file, or the name pattern in the output folder (or
+// beside the input). n is the job's number in the batch.
+void PlanOutput(const Options& opt, bool singleFile, int n, Job& job) {
+    const fs::path in(job.in.path);
+    if (singleFile) {
+        job.output = opt.output;
+        if (opt.bmp32) {
+            job.format = OutputFormat::BMP32;
+        } else if (!opt.format.empty()) {
+            job.format = *FormatByName(opt.format);
+        } else if (auto byName = FormatByExtension(opt.output)) {
+            job.format = *byName;
+        } else {
+            const std::string ext = LowerExtension(opt.output);
+            throw UsageError("-o \"" + opt.output + "\": " +
+                             (ext.empty() ? std::string("the name has no extension")
+                                          : "unknown picture file extension (" + ext + ")") +
+                             "; use .bmp, .jpg, .gif, .png, .tif or .qrv, or end a folder's name with /");
+        }
+        return;
+    }
+    if (opt.bmp32)
+        job.format = OutputFormat::BMP32;
+    else if (!opt.format.empty())
+        job.format = *FormatByName(opt.format);
+    else
+        job.format = DefaultFormatFor(job.in.path);
+    const std::string inExt = LowerExtension(job.in.path);
+    const std::string ext =
+        FormatByExtension(job.in.path) == job.format && !opt.bmp32 ? inExt : ExtensionFor(job.format);
+    const fs::path folder = opt.output.empty() ? in.parent_path() : fs::path(opt.output) / job.in.subfolder;
+    const std::string name =
+        ApplyNamePattern(opt.namePattern, in.stem().string(), inExt.empty() ? "" : inExt.substr(1), n);
+    job.output = folder / (name + ext);
+}
+
+// One job per input, its output planned; an output that would replace an input or another job's
+// output is that job's error.
+std::vector<Job> PlanJobs(const Options& opt, std::vector<InputFile> inputs, bool singleFile, bool toPdf) {
     std::vector<Job> jobs;
     jobs.reserve(inputs.size());
     std::set<std::string> inputNames;
@@ -393,41 +437,12 @@ int RunBatch(const Options& optIn, std::ostream& err) {
             jobs.push_back(std::move(job));
             continue;
         }
-        const fs::path in(job.in.path);
-        if (singleFile) {
-            job.output = opt.output;
-            if (opt.bmp32) {
-                job.format = OutputFormat::BMP32;
-            } else if (!opt.format.empty()) {
-                job.format = *FormatByName(opt.format);
-            } else if (auto byName = FormatByExtension(opt.output)) {
-                job.format = *byName;
-            } else {
-                const std::string ext = LowerExtension(opt.output);
-                throw UsageError("-o \"" + opt.output + "\": " +
-                                 (ext.empty() ? std::string("the name has no extension")
-                                              : "unknown picture file extension (" + ext + ")") +
-                                 "; use .bmp, .jpg, .gif, .png, .tif or .qrv, or end a folder's name with /");
-            }
-        } else {
-            std::string ext;
-            if (opt.bmp32) {
-                job.format = OutputFormat::BMP32;
-            } else if (!opt.format.empty()) {
-                job.format = *FormatByName(opt.format);
-            } else {
-                job.format = DefaultFormatFor(job.in.path);
-            }
-            const std::string inExt = LowerExtension(job.in.path);
-            ext =
-                FormatByExtension(job.in.path) == job.format && !opt.bmp32 ? inExt : ExtensionFor(job.format);
-            const fs::path folder =
-                opt.output.empty() ? in.parent_path() : fs::path(opt.output) / job.in.subfolder;
-            const std::string stem = in.stem().string();
-            const std::string name =
-                ApplyNamePattern(opt.namePattern, stem, inExt.empty() ? "" : inExt.substr(1), n);
-            job.output = folder / (name + ext);
+        if (toPdf) {
+            job.output = opt.printPdf->file;
+            jobs.push_back(std::move(job));
+            continue;
         }
+        PlanOutput(opt, singleFile, n, job);
         const std::string out = Canonical(job.output);
         if (inputNames.count(out)) {
             job.error = "the output \"" + job.output.string() + "\" would replace an input file";
@@ -439,17 +454,44 @@ int RunBatch(const Options& optIn, std::ostream& err) {
         }
         jobs.push_back(std::move(job));
     }
+    return jobs;
+}
 
+// Does one job: its known error, its page put into the PDF file, a skip for an existing output, or the
+// file processed and written. pagePut tells whether the job's place in the PDF file was filled.
+void RunJob(const Options& opt, bool singleFile, int slot, Job& job, int index, TPdfPageSink* sink,
+            bool& pagePut) {
+    std::string exists = "\"";
+    exists += job.output.string();
+    exists += "\" уже существует (--overwrite заменяет)";
+    if (!job.error.empty()) {
+        job.outcome = TOutcome::Failed;
+        job.text = job.error;
+    } else if (sink) {
+        std::optional<PrintedPage> page = PrintFile(opt, job.in.path);
+        pagePut = true;
+        sink->Put(index, std::move(page));
+        job.outcome = TOutcome::Done;
+        job.text = job.output.string();
+    } else if (!opt.overwrite && fs::exists(job.output)) {
+        job.outcome = TOutcome::Skipped;
+        job.text = exists;
+    } else {
+        const codecs::Bytes bytes = ProcessFile(opt, job.in.path, job.format);
+        if (WriteOutput(bytes, job.output, opt.overwrite, !singleFile, slot) == TWriteResult::Exists) {
+            job.outcome = TOutcome::Skipped;
+            job.text = exists;
+        } else {
+            job.outcome = TOutcome::Done;
+            job.text = job.output.string();
+        }
+    }
+}
+
+// The jobs on `workers` threads, each taking the next job; progress goes to err.
+void RunJobs(const Options& opt, bool singleFile, std::vector<Job>& jobs, int workers, TPdfPageSink* sink,
+             std::ostream& err) {
     const int total = int(jobs.size());
-    const int wanted = opt.jobs > 0 ? opt.jobs : std::max(1, int(std::thread::hardware_concurrency()));
-    const int workers = std::max(1, std::min({wanted, total, kMaxSlots}));
-    // Threads inside one file share the cores the jobs leave free; results are the same bits.
-    int inner = std::max(1, wanted / workers);
-    if (const char* v = std::getenv("KV_THREADS"); v && *v) inner = std::min(inner, std::atoi(v));
-    SetMaxThreads(inner);
-
-    InitMetadataLibrary();
-    InstallSignalHandlers();
     TProgress progress(err, total, isatty(2) == 1);
     std::atomic<int> next{0};
     auto work = [&](int slot) {
@@ -458,24 +500,9 @@ int RunBatch(const Options& optIn, std::ostream& err) {
             if (i >= total) return;
             Job& job = jobs[std::size_t(i)];
             if (InterruptRequested()) return;
+            bool pagePut = false;
             try {
-                if (!job.error.empty()) {
-                    job.outcome = TOutcome::Failed;
-                    job.text = job.error;
-                } else if (!opt.overwrite && fs::exists(job.output)) {
-                    job.outcome = TOutcome::Skipped;
-                    job.text = "\"" + job.output.string() + "\" уже существует (--overwrite заменяет)";
-                } else {
-                    const codecs::Bytes bytes = ProcessFile(opt, job.in.path, job.format);
-                    if (WriteOutput(bytes, job.output, opt.overwrite, !singleFile, slot) ==
-                        TWriteResult::Exists) {
-                        job.outcome = TOutcome::Skipped;
-                        job.text = "\"" + job.output.string() + "\" уже существует (--overwrite заменяет)";
-                    } else {
-                        job.outcome = TOutcome::Done;
-                        job.text = job.output.string();
-                    }
-                }
+                RunJob(opt, singleFile, slot, job, i, sink, pagePut);
             } catch (const Interrupted&) {
                 job.outcome = TOutcome::NotStarted;
                 return;
@@ -485,6 +512,15 @@ int RunBatch(const Options& optIn, std::ostream& err) {
             } catch (const std::exception& e) {
                 job.outcome = TOutcome::Failed;
                 job.text = e.what();
+            }
+            // An input without a page must not hold back the pages after it.
+            if (sink && !pagePut) {
+                try {
+                    sink->Put(i, std::nullopt);
+                } catch (const std::exception& e) {
+                    if (job.outcome == TOutcome::Done) job.outcome = TOutcome::Failed;
+                    if (job.text.empty() || job.outcome == TOutcome::Failed) job.text = e.what();
+                }
             }
             progress.Report(i + 1, job.in.path, job.outcome, job.text);
         }
@@ -496,7 +532,10 @@ int RunBatch(const Options& optIn, std::ostream& err) {
     for (auto& t : pool)
         t.join();
     progress.Finish();
+}
 
+// The summary on err and the exit status.
+int Summarise(const std::vector<Job>& jobs, const std::string& pdfError, std::ostream& err) {
     int done = 0, failed = 0, notStarted = 0;
     for (const Job& j : jobs) {
         if (j.outcome == TOutcome::Done)
@@ -514,7 +553,61 @@ int RunBatch(const Options& optIn, std::ostream& err) {
         err << "Прервано: " << notStarted << " не обработано\n";
         return 130;
     }
+    if (!pdfError.empty()) {
+        err << "korvalis-batch: " << pdfError << "\n";
+        return 1;
+    }
     return failed == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int RunBatch(const Options& optIn, std::ostream& err) {
+    Options opt = optIn;
+    if (opt.presetsFile.empty())
+        opt.presetsFile = PresetFileForReading(ResolveDataFolders(ExecutableFolder())).string();
+    CheckPresetRecords(opt);
+    const int threadLimit = ThreadsVariable();
+
+    std::vector<InputFile> inputs = ExpandInputs(opt);
+
+    // --print-pdf: the pages go into one file, which is only replaced with --overwrite.
+    std::unique_ptr<TPdfPageSink> sink;
+    if (opt.printPdf) {
+        std::error_code existsError;
+        if (!opt.overwrite && fs::exists(opt.printPdf->file, existsError))
+            throw Error("\"" + opt.printPdf->file + "\" уже существует (--overwrite заменяет)");
+        sink = std::make_unique<TPdfPageSink>(*opt.printPdf);
+    }
+
+    const bool singleFile = SingleOutputFile(opt, inputs);
+    std::vector<Job> jobs = PlanJobs(opt, std::move(inputs), singleFile, sink != nullptr);
+
+    const int total = int(jobs.size());
+    const int wanted = opt.jobs > 0 ? opt.jobs : std::max(1, int(std::thread::hardware_concurrency()));
+    const int workers = std::max(1, std::min({wanted, total, kMaxSlots}));
+    // Threads inside one file share the cores the jobs leave free; results are the same bits.
+    int inner = std::max(1, wanted / workers);
+    if (threadLimit > 0) inner = std::min(inner, threadLimit);
+    SetMaxThreads(inner);
+
+    InitMetadataLibrary();
+    InstallSignalHandlers();
+    RunJobs(opt, singleFile, jobs, workers, sink.get(), err);
+
+    std::string pdfError;
+    if (sink) {
+        if (InterruptRequested()) {
+            sink->Abort();
+        } else {
+            try {
+                sink->Finish(opt.overwrite);
+            } catch (const std::exception& e) {
+                pdfError = e.what();
+            }
+        }
+    }
+    return Summarise(jobs, pdfError, err);
 }
 
 } // namespace kv::batch

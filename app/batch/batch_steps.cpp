@@ -16,6 +16,8 @@
 #include "frames/frame_settings.h"
 #include "frames/presets.h"
 #include "frames/textures.h"
+#include "print/pdf/pdf_page.h"
+#include "print/print_form.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -115,6 +117,22 @@ void CheckEffectParam(const std::string& name, const std::string& value) {
     effects.SetParam(name, value);
 }
 
+std::string EffectParamNames() {
+    TBatchPlatform platform(ExecutableFolder());
+    TMainForm form(platform);
+    TEffectCommands effects(form);
+    std::string names;
+    for (const TEffectRow& row : EffectRows())
+        if (row.Entry == TEffectEntry::Dispatcher && row.Dialog)
+            for (const TParamSpec* p : row.Dialog(effects)->Controls()) {
+                if (!names.empty()) names += ' ';
+                names += row.Dialog(effects)->DialogName();
+                names += '.';
+                names += p->Name;
+            }
+    return names;
+}
+
 void ApplyStep(TMainForm& form, TEffectCommands& effects, const Step& step, const Options& opt,
                FrameSettings& panel) {
     const std::string programFolder = form.Platform.ProgramFolder();
@@ -143,13 +161,16 @@ void ApplyStep(TMainForm& form, TEffectCommands& effects, const Step& step, cons
         step);
 }
 
-std::vector<unsigned char> ProcessFile(const Options& opt, const std::string& input, OutputFormat format) {
+namespace {
+
+// Opens the file, runs the steps, then hands the window model and the photo's metadata to finish.
+template <class Finish>
+void RunFile(const Options& opt, const std::string& input, TBatchPlatform& platform, Finish&& finish) {
     // Each file starts from the editor's state at start-up: a fresh window model and dialogs, the
     // panel's start values, and the random source at 0; so the results do not depend on which
     // worker takes the file, or when.
     SetRandomState(0);
     const std::string programFolder = ExecutableFolder();
-    TBatchPlatform platform(programFolder);
     TMainForm form(platform);
     form.Folders = ResolveDataFolders(programFolder);
     TFrameCommands frames(form);
@@ -193,11 +214,48 @@ std::vector<unsigned char> ProcessFile(const Options& opt, const std::string& in
         ApplyStep(form, effects, step, opt, panel);
     }
     if (InterruptRequested()) throw Interrupted{};
+    finish(form, meta);
+}
 
-    codecs::Bytes bytes = Encode(form, format, opt.quality);
-    if (format == OutputFormat::JPEG && !meta.Empty())
-        bytes = meta.InsertIntoJpeg(bytes, doc.Composite.Width(), doc.Composite.Height());
+} // namespace
+
+std::vector<unsigned char> ProcessFile(const Options& opt, const std::string& input, OutputFormat format) {
+    TBatchPlatform platform(ExecutableFolder());
+    codecs::Bytes bytes;
+    RunFile(opt, input, platform, [&](TMainForm& form, const TPhotoMetadata& meta) {
+        bytes = Encode(form, format, opt.quality);
+        if (format == OutputFormat::JPEG && !meta.Empty())
+            bytes = meta.InsertIntoJpeg(bytes, form.Doc.Composite.Width(), form.Doc.Composite.Height());
+    });
     return bytes;
+}
+
+PrintedPage PrintFile(const Options& opt, const std::string& input) {
+    if (!opt.printPdf) throw Error("No PDF file to print to");
+    const PrintPdfOptions& p = *opt.printPdf;
+    TBatchPlatform platform(ExecutableFolder());
+    pdf::TPdfPage page;
+    page.Paper = p.paper;
+    page.Landscape = p.landscape;
+    page.Dpi = p.dpi;
+    platform.PrintToPdf(p.file, page);
+    RunFile(opt, input, platform, [&](TMainForm& form, const TPhotoMetadata&) {
+        TPrintCommands commands(form);
+        TPrintForm dialog(platform, commands.PrintPicture());
+        dialog.Edit1 = p.top;
+        dialog.Edit2 = p.left;
+        dialog.Edit3 = p.right;
+        dialog.Edit4 = p.bottom;
+        dialog.Edit5 = p.width;
+        dialog.Edit6 = p.height;
+        dialog.Edit7 = p.gamma;
+        dialog.Position = p.position;
+        dialog.ComboBox1 = p.size;
+        // Without room on the page the dialog's message stops this file (the platform throws it).
+        if (!dialog.Button1Click()) throw Error("Nothing was printed");
+    });
+    if (!platform.Printed) throw Error("Nothing was printed");
+    return std::move(*platform.Printed);
 }
 
 void ListPresets(const Options& opt, std::ostream& out) {

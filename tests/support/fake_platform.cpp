@@ -163,6 +163,16 @@ bool FakePlatform::PrinterSetupDialog() {
     return false;
 }
 
+TPrintTarget FakePlatform::PrintTarget() {
+    Record("PrintTarget", Target.Name);
+    return Target;
+}
+
+void FakePlatform::SetPdfTarget(const std::string& fileName) {
+    Record("SetPdfTarget", fileName);
+    Target = TPrintTarget{TPrintTargetKind::PdfFile, fileName};
+}
+
 void FakePlatform::BeginPrintJob(const std::string& title) {
     Record("BeginPrintJob", title);
     if (PrintJobOpen) ADD_FAILURE() << "FakePlatform: print job begun twice";
@@ -182,7 +192,7 @@ TExtent FakePlatform::PrintableArea() {
 void FakePlatform::PrintPicture(const TBitmap32& picture, const TRect& deviceRect) {
     Record("PrintPicture", std::to_string(picture.Width()) + "x" + std::to_string(picture.Height()));
     if (!PrintJobOpen) ADD_FAILURE() << "FakePlatform: picture printed outside a print job";
-    Printed.push_back({picture.Width(), picture.Height(), deviceRect});
+    Printed.push_back({picture.Width(), picture.Height(), deviceRect, picture});
 }
 
 void FakePlatform::EndPrintJob() {

@@ -21,6 +21,7 @@ struct FakeCall {
 struct FakePrintedPicture {
     int Width = 0, Height = 0;
     TRect DeviceRect{};
+    TBitmap32 Picture; // a copy of what was drawn
 };
 
 class FakePlatform : public TPlatform {
@@ -46,6 +47,7 @@ class FakePlatform : public TPlatform {
     void ClearCalls() { Calls.clear(); }
 
     // Simulated devices.
+    TPrintTarget Target{TPrintTargetKind::Printer, "Fake printer"};
     TPoint PrinterDpi{600, 600};
     TExtent PrinterArea{4800, 6600};
     TPoint ScreenDpi{96, 96};
@@ -75,6 +77,8 @@ class FakePlatform : public TPlatform {
     std::optional<TFileDialogResult> OpenFileDialog(const TFileDialogOptions& options) override;
     std::optional<TFileDialogResult> SaveFileDialog(const TFileDialogOptions& options) override;
     bool PrinterSetupDialog() override;
+    TPrintTarget PrintTarget() override;
+    void SetPdfTarget(const std::string& fileName) override;
     void BeginPrintJob(const std::string& title) override;
     TPoint PrinterResolution() override;
     TExtent PrintableArea() override;

@@ -6,6 +6,7 @@
 #include "adjust/adjust_commands.h"
 #include "effects/effect_commands.h"
 #include "frames/frame_commands.h"
+#include "print/print_form.h"
 #include "ui/dialog_windows.h"
 #include "ui/main_window.h"
 #include "ui/qt_platform.h"
@@ -23,9 +24,11 @@ struct EditorModels {
         frames = std::make_unique<TFrameCommands>(form);
         effects = std::make_unique<TEffectCommands>(form);
         adjust = std::make_unique<TAdjustCommands>(form);
+        print = std::make_unique<TPrintCommands>(form);
         ui::RegisterDialogWindows(platform, *frames, *effects, *adjust);
     }
     ~EditorModels() {
+        print.reset();
         adjust.reset();
         effects.reset();
         frames.reset();
@@ -34,6 +37,7 @@ struct EditorModels {
     std::unique_ptr<TFrameCommands> frames;
     std::unique_ptr<TEffectCommands> effects;
     std::unique_ptr<TAdjustCommands> adjust;
+    std::unique_ptr<TPrintCommands> print;
 };
 
 // The models come first as a base, so they are made before the window and go after it.

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrinterInfo>
 #include <QTimer>
 
 #include <filesystem>
@@ -319,11 +320,37 @@ TEST_F(QtPlatformTest, MissingFilesAndUnavailableServicesSaySo) {
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "Файл не найден: " + page);
     }
-    EXPECT_THROW(platform.PrinterSetupDialog(), Error);
-    EXPECT_THROW(platform.BeginPrintJob("x"), Error);
     EXPECT_THROW(platform.MetafileSize("a.wmf"), Error);
     TBitmap32 b;
     EXPECT_THROW(platform.RenderMetafile("a.emf", 10, 10, b), Error);
+}
+
+// The set-up dialog is the system's; cancelling it changes nothing. Without a printer and without a
+// PDF file there is nowhere to print, and a job says so instead of printing into nothing.
+TEST_F(QtPlatformTest, PrintTargets) {
+    bool shown = false;
+    kv::test::WhenModal([&](QDialog* d) {
+        shown = true;
+        d->reject();
+    });
+    EXPECT_FALSE(platform.PrinterSetupDialog());
+    EXPECT_TRUE(shown);
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        EXPECT_EQ(platform.PrintTarget().Kind, TPrintTargetKind::None);
+        EXPECT_EQ(platform.PrintableArea(), (TExtent{0, 0}));
+        EXPECT_THROW(platform.BeginPrintJob("x"), Error);
+    }
+    const std::string pdf =
+        (fs::temp_directory_path() / ("kv_target_" + std::to_string(getpid()) + ".pdf")).string();
+    platform.SetPdfTarget(pdf);
+    EXPECT_EQ(platform.PrintTarget().Kind, TPrintTargetKind::PdfFile);
+    EXPECT_EQ(platform.PrinterResolution(), (TPoint{600, 600}));
+    const TExtent a4 = platform.PrintableArea(); // the whole page
+    EXPECT_NEAR(a4.Width, 4961, 5);              // 8.27 x 11.69 inches at 600 dpi
+    EXPECT_NEAR(a4.Height, 7016, 5);
+    platform.BeginPrintJob("x");
+    platform.AbortPrintJob();
+    EXPECT_FALSE(fs::exists(pdf));
 }
 
 TEST_F(QtPlatformTest, Folders) {

@@ -131,7 +131,7 @@ TEST_F(ShellWindowTest, ItemStatesFollowTheModel) {
     window->RefreshActions();
     EXPECT_FALSE(Action("Рамки", "Снять рамку")->isEnabled());
     EXPECT_FALSE(Action("Файл", "Сохранить...")->isEnabled());
-    EXPECT_FALSE(Action("Файл", "Печать")->isEnabled()); // not bound
+    EXPECT_FALSE(Action("Файл", "Печать")->isEnabled()); // nothing to print
     EXPECT_FALSE(Action("Правка", "Отменить")->isEnabled());
 
     ASSERT_TRUE(window->OpenFile(Write(Stripes(40, 30), "a.bmp")));
