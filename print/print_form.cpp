@@ -248,7 +248,7 @@ bool TPrintCommands::EnsurePrintTarget() {
     o.Filter = "Документ PDF (*.pdf)|*.pdf";
     o.DefaultExt = "pdf";
     o.InitialDir = p.WorkingFolder();
-    const std::string current = Form.CurrentFileName();
+    const std::string current = Form.Files.CurrentFileName();
     o.FileName =
         (current.empty() ? std::string("Korvalis") : std::filesystem::path(current).stem().string()) + ".pdf";
     const auto chosen = p.SaveFileDialog(o);
