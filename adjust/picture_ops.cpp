@@ -35,7 +35,7 @@ void BecomeCopyOf(TBitmap32& base, const TBitmap32& src) {
 
 void ShowPictureSize(TMainForm& form) {
     const TBitmap32& b = form.Doc.Base();
-    form.StatusPanel1 = std::to_string(b.Width()) + "x" + std::to_string(b.Height());
+    form.Shell.StatusPanel1 = std::to_string(b.Width()) + "x" + std::to_string(b.Height());
     form.ShellChanged();
 }
 

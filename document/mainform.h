@@ -1,14 +1,18 @@
 #pragma once
 // TMainForm: the main window as a model. It owns the document, the working pictures, the
-// history, the recent files and the settings, and exposes the commands of the "Файл" and
-// "Правка" menus. Menus are data (caption, shortcut, enabled rule, handler) that the Qt window
-// builds and the tests drive; other subsystems add their items with AddMenuItem.
+// history, the recent files, the settings, the menu model (Menus), the shell state (Shell) and the
+// "Файл" commands (Files), and runs the commands of "Правка", "Вид" and "Справка". Other
+// subsystems bind their handlers to the menu data through Menus.Bind.
 #include "core/bitmap32.h"
 #include "document/document.h"
+#include "document/file_commands.h"
+#include "document/main_menu.h"
+#include "document/menu_model.h"
 #include "document/opening.h"
 #include "document/platform.h"
 #include "document/saving.h"
 #include "document/settings.h"
+#include "document/shell_state.h"
 #include "document/zoom.h"
 
 #include <functional>
@@ -19,26 +23,6 @@ namespace kv {
 
 class TMainForm;
 
-struct TMenuItem {
-    std::string Caption;
-    std::string Shortcut; // "Ctrl+O", "F10", "" for none
-    bool Enabled = true;
-    bool Checkable = false; // shows a check mark (Checked)
-    bool Checked = false;
-    // Applied when the item's menu opens; an item without a rule keeps its state.
-    std::function<bool(const TMainForm&)> EnabledRule;
-    std::function<void(TMainForm&)> Handler; // empty for a submenu
-    std::vector<TMenuItem> Items;            // submenu items ("Экспорт изображения")
-};
-
-struct TMenu {
-    std::string Caption;
-    std::vector<TMenuItem> Items;
-    std::function<void(TMainForm&)> OnOpen; // extra work when the menu opens
-};
-
-inline const std::string kAskToSaveText = "Изображение было изменено. Сохранить?";
-inline const std::string kRecentSubmenu = "Недавние файлы";
 // The help pages (HTML) in the program folder, opened at their contents page.
 inline const std::string kHelpIndexPage = "Help/index.html";
 // Start colour of the shared colour dialog AllColor: red 200, green 191, blue 119.
@@ -74,41 +58,17 @@ class TMainForm {
     // Working pictures besides those of the document (CleanPhoto, history pictures).
     TBitmap32 EffectSnapshot, AlphaStore, Spare1, Spare2;
 
-    // File dialogs' state.
-    std::string OpenDialogFileName;
-    std::string SaveDialogFileName;
-    int SaveDialogFilterIndex = 1;
-    std::string CurrentFileName() const {
-        return OpenDialogFileName.empty() ? SaveDialogFileName : OpenDialogFileName;
-    }
-
     TRecentFiles Recent;
     // The shared colour dialog's colour, where the next colour dialog starts: the frame panel's
     // colour buttons and "Оттенки одного цвета" start from it, "Эффект сепия" sets it.
     TWinColor AllColor = kAllColorStart;
-    TCompress Compress;
-    TGifType GifType;
 
-    // Shell state.
-    std::string StatusPanel0, StatusPanel1;
-    int StatusPanel0Width = 0;
-    int StatusBarClientWidth = 888;
-    bool Panel13Visible = false;
-    bool SidePanelVisible = false;
-    bool SidePanelChecked = false;  // "Панель настройки"
-    bool StepsPanelChecked = false; // "Панель этапов работы"
-    bool SidePanelRight = true;
-    bool ModernStyle = true; // "Современный" checked
+    TMenuModel Menus{*this, MainMenuLayout()};
+    TShellState Shell;
+    TFileCommands Files{*this}; // after Menus: it binds its items there
     bool Closed = false;
-    // Panel13 during a frame build: the preset buttons give way to the progress bar PBR (0..7).
-    bool PresetButtonsVisible = true;
-    bool PBRVisible = false;
-    int PBRPosition = 0;
-    int PBRMax = 7;
 
-    // The Qt window listens here: the logic calls ShellChanged after changing any shell field above
-    // (panels, progress bar, status texts), and the window brings its widgets up to date.
-    std::function<void()> OnShellChanged;
+    // After changing any field of Shell: the check marks and item states follow, then the window.
     void ShellChanged();
     // Mouse over the view, in view (control) coordinates: set by whoever needs them (the colour
     // picker samples on move and picks on a left-button press); the window forwards its events.
@@ -127,39 +87,31 @@ class TMainForm {
     int Left = 0, Top = 0, Width = 888, Height = 641; // centred on Screen by the constructor
     TExtent Screen{1920, 1080};
 
-    // Menus.
-    std::vector<TMenu> Menus;
-    TMenu* FindMenu(const std::string& caption);
-    TMenuItem* FindItem(const std::string& menu, const std::string& caption);
-    const TMenuItem* FindItem(const std::string& menu, const std::string& caption) const;
-    bool ItemEnabled(const std::string& menu, const std::string& caption) const;
-    void SetItemEnabled(const std::string& menu, const std::string& caption, bool enabled);
-    // Inserts an item into a menu (created when missing) before the item `before` ("" = at the end).
-    TMenuItem& AddMenuItem(const std::string& menu, TMenuItem item, const std::string& before = "");
-    // Opening a menu: its OnOpen, then every rule of its items.
-    void MenuOpened(const std::string& menu);
-    // Runs the item whose shortcut this is, if enabled; false when none took it.
-    bool HandleShortcut(const std::string& shortcut);
-    // Whether an item can run now: enabled, and bound to a handler (a submenu: has items).
-    static bool ItemRunnable(const TMenuItem& item);
+    // The menu model by caption, as every subsystem and its tests reach it.
+    TMenu* FindMenu(const std::string& caption) { return Menus.FindMenu(caption); }
+    TMenuItem* FindItem(const std::string& menu, const std::string& caption) {
+        return Menus.Find(menu, caption);
+    }
+    const TMenuItem* FindItem(const std::string& menu, const std::string& caption) const {
+        return Menus.Find(menu, caption);
+    }
+    bool ItemEnabled(const std::string& menu, const std::string& caption) const {
+        const TMenuItem* it = FindItem(menu, caption);
+        return it && it->Enabled;
+    }
+    void SetItemEnabled(const std::string& menu, const std::string& caption, bool enabled) {
+        if (TMenuItem* it = FindItem(menu, caption)) it->Enabled = enabled;
+    }
+    TMenuItem& AddMenuItem(const std::string& menu, TMenuItem item, const std::string& before = "") {
+        return Menus.Add(menu, std::move(item), before);
+    }
+    void MenuOpened(const std::string& menu) { Menus.Opened(menu); }
+    bool HandleShortcut(const std::string& shortcut) { return Menus.HandleShortcut(shortcut); }
+    static bool ItemRunnable(const TMenuItem& item) { return TMenuModel::Runnable(item); }
 
     // Start-up (window creation) and the first showing with the command line.
     void FormCreate();
     void FormShow(const std::vector<std::string>& args);
-
-    // Opening.
-    bool AskToSave(); // true: go on
-    void OpenClick(); // "Открыть"
-    void RecentItemClick(int index);
-    // A picture file dropped onto the window: asks to save, then opens it like a recent file.
-    // Returns whether it was opened (false when the question stopped it).
-    bool OpenDroppedFile(const std::string& name);
-    void OpenCommandLine(const std::vector<std::string>& args);
-
-    // Saving and export; each returns true when a file was written.
-    bool SaveClick();               // "Сохранить..."
-    bool SaveAsClick();             // "Сохранить как..."
-    bool ExportClick(int position); // "Экспорт изображения", items 0..4
 
     // History.
     void UndoClick();
@@ -196,21 +148,15 @@ class TMainForm {
 
     void WriteRecentFiles();
     void WriteSettings();
+    void Repaint();
 
   private:
-    void BuildMenus();
+    void BindShellCommands();
     void ApplyFormRecord(const TFormRecord& rec);
     TFormRecord CurrentFormRecord() const;
-    void FinishOpen(const std::string& name);
-    void ShowOpened();
-    void ShowPanelAndFit(); // the side panel shown and checked; a picture larger than the view fitted
-    void ShowStatus(const std::string& name);
-    void Repaint();
-    void ApplyMenuRules(TMenu& menu);
     void SyncCheckMarks();
     void ApplyViewRules();
-    bool WritePicture(const std::string& name, int filterIndex);
-    bool ConfirmOverwrite(const std::string& written, const std::string& confirmed);
+    std::vector<TMenuBinding> fBindings;
     int fViewSubscription = 0;
 };
 

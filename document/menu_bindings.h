@@ -13,16 +13,20 @@ namespace kv {
 class TMenuBindings {
   public:
     explicit TMenuBindings(TMainForm& form) : fForm(form) {}
-    ~TMenuBindings();
     TMenuBindings(const TMenuBindings&) = delete;
     TMenuBindings& operator=(const TMenuBindings&) = delete;
 
     // Throws kv::Error when menu has no item caption.
-    void Bind(const std::string& menu, const std::string& caption, std::function<void()> handler);
+    void Bind(const std::string& menu, const std::string& caption, std::function<void()> handler) {
+        fBound.push_back(fForm.Menus.Bind(menu, caption, std::move(handler)));
+    }
+    void Bind(TCommandId id, std::function<void()> handler) {
+        fBound.push_back(fForm.Menus.Bind(id, std::move(handler)));
+    }
 
   private:
     TMainForm& fForm;
-    std::vector<std::pair<std::string, std::string>> fBound;
+    std::vector<TMenuBinding> fBound;
 };
 
 } // namespace kv

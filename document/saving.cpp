@@ -4,34 +4,78 @@
 
 namespace kv {
 
-std::string SaveAsExtension(int filterIndex) {
-    switch (filterIndex) {
-    case 1:
-        return ".bmp";
-    case 2:
-        return ".jpg";
-    case 3:
-        return ".gif";
-    case 4:
-        return ".png";
-    case 5:
-        return ".tif";
-    case kProjectFilterIndex:
-        return ".qrv";
-    default:
-        return "";
+namespace {
+
+constexpr TFormatRow kFormats[] = {
+    {TPictureFormat::Bmp, "Bitmaps (*.bmp)", ".bmp", "", "В формат BMP", TCommandId::ExportBmp, true,
+     [](const TBitmap32& p, const std::string& n, const TWriteOptions&) { codecs::SaveBMP24(p, n); }},
+    {TPictureFormat::Jpeg, "JPEG Image File (*.jpg)", ".jpg", ".jpeg", "В формат JPEG",
+     TCommandId::ExportJpeg, true,
+     [](const TBitmap32& p, const std::string& n, const TWriteOptions& o) {
+         codecs::SaveJPEG(p, n, o.Quality);
+     }},
+    {TPictureFormat::Gif, "GIF Image (*.gif)", ".gif", "", "В формат GIF", TCommandId::ExportGif, true,
+     [](const TBitmap32& p, const std::string& n, const TWriteOptions& o) {
+         codecs::SaveGIF(p, n, o.Colours);
+     }},
+    {TPictureFormat::Png, "PNG Image (*.png)", ".png", "", "В формат PNG", TCommandId::ExportPng, true,
+     [](const TBitmap32& p, const std::string& n, const TWriteOptions&) { codecs::SavePNG(p, n); }},
+    // "Сохранить..." leaves a TIFF name to "Сохранить как...".
+    {TPictureFormat::Tiff, "TIFF Image (*.tif)", ".tif", ".tiff", "В формат TIFF", TCommandId::ExportTiff,
+     false, [](const TBitmap32& p, const std::string& n, const TWriteOptions&) { codecs::SaveTIFF(p, n); }},
+    {TPictureFormat::Project, "Проект Korvalis (*.qrv)", ".qrv", "", "", TCommandId::None, true, nullptr},
+};
+
+} // namespace
+
+std::span<const TFormatRow> SaveFormats() {
+    return kFormats;
+}
+
+int FilterIndexOf(TPictureFormat format) {
+    for (std::size_t i = 0; i < std::size(kFormats); ++i)
+        if (kFormats[i].Format == format) return int(i) + 1;
+    return 0;
+}
+
+const TFormatRow& SaveFormat(TPictureFormat format) {
+    return kFormats[std::size_t(FilterIndexOf(format) - 1)];
+}
+
+const TFormatRow* SaveFormatByExtension(const std::string& extension) {
+    std::string ext;
+    for (char c : extension)
+        ext += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (ext.empty()) return nullptr;
+    for (const TFormatRow& row : kFormats)
+        if (ext == row.Extension || ext == row.OtherExtension) return &row;
+    return nullptr;
+}
+
+const TFormatRow* ExportFormat(int position) {
+    int p = 0;
+    for (const TFormatRow& row : kFormats)
+        if (row.ExportCommand != TCommandId::None && p++ == position) return &row;
+    return nullptr;
+}
+
+std::string SaveFilterText() {
+    std::string filter;
+    for (const TFormatRow& row : kFormats) {
+        if (!filter.empty()) filter += '|';
+        filter += std::string(row.FilterCaption) + "|*" + std::string(row.Extension);
     }
+    return filter;
+}
+
+std::string SaveAsExtension(int filterIndex) {
+    if (filterIndex < 1 || filterIndex > int(std::size(kFormats))) return "";
+    return std::string(kFormats[std::size_t(filterIndex - 1)].Extension);
 }
 
 int FilterIndexOfName(const std::string& fileName) {
-    const std::string ext = codecs::ExtensionOf(fileName);
-    if (ext == ".bmp") return 1;
-    if (ext == ".jpg" || ext == ".jpeg") return 2;
-    if (ext == ".gif") return 3;
-    if (ext == ".png") return 4;
-    if (ext == ".tif" || ext == ".tiff") return 5;
-    if (ext == ".qrv") return kProjectFilterIndex;
-    return 0;
+    const TFormatRow* row = SaveFormatByExtension(codecs::ExtensionOf(fileName));
+    return row ? FilterIndexOf(row->Format) : 0;
 }
 
 TSaveAsTarget SaveAsTarget(const std::string& dialogName, int filterIndex) {
@@ -41,14 +85,9 @@ TSaveAsTarget SaveAsTarget(const std::string& dialogName, int filterIndex) {
     return {dialogName + SaveAsExtension(filterIndex), filterIndex};
 }
 
-TSaveKind SaveKindOf(const std::string& fileName) {
-    const std::string ext = codecs::ExtensionOf(fileName);
-    if (ext == ".bmp") return TSaveKind::Bmp;
-    if (ext == ".qrv") return TSaveKind::Project;
-    if (ext == ".gif") return TSaveKind::Gif;
-    if (ext == ".jpg" || ext == ".jpeg") return TSaveKind::Jpeg;
-    if (ext == ".png") return TSaveKind::Png;
-    return TSaveKind::None;
+const TFormatRow* SavedFormatOf(const std::string& fileName) {
+    const TFormatRow* row = SaveFormatByExtension(codecs::ExtensionOf(fileName));
+    return row && row->SavedByName ? row : nullptr;
 }
 
 void TCompress::TrackBar1Change(int position) {

@@ -1,21 +1,49 @@
 #pragma once
-// Saving and export: the save dialog's filter, the formats "Сохранить..." writes by extension,
-// and the two dialog models "Настройка компрессии JPEG" (TCompress) and "Настройка GIF" (TGifType).
+// Saving and export: the table of the formats written, and the two dialog models "Настройка
+// компрессии JPEG" (TCompress) and "Настройка GIF" (TGifType).
 #include "core/bitmap32.h"
 #include "core/codecs/codecs.h"
+#include "document/menu_model.h"
 #include "document/platform.h"
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace kv {
 
-inline const std::string kSaveFilter =
-    "Bitmaps (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|GIF Image (*.gif)|*.gif|PNG Image (*.png)|*.png|"
-    "TIFF Image (*.tif)|*.tif|Проект Korvalis (*.qrv)|*.qrv";
-constexpr int kSaveFilterCount = 6;
-constexpr int kProjectFilterIndex = 6;
-// "Экспорт изображения" preselects the first five filters, the flat picture formats.
-constexpr int kExportFormatCount = 5;
+// The formats "Сохранить как..." writes, in the order of its filter (filter index = row + 1). The
+// save dialog's filter, the "Экспорт изображения" items, "Сохранить..." by extension and the batch
+// tool's --format all read this one table.
+enum class TPictureFormat { Bmp, Jpeg, Gif, Png, Tiff, Project };
+struct TWriteOptions {
+    int Quality = 100; // JPEG
+    codecs::GifColours Colours = codecs::GifColours::Auto;
+};
+struct TFormatRow {
+    TPictureFormat Format;
+    std::string_view FilterCaption;  // "Bitmaps (*.bmp)"; the mask is "*" + Extension
+    std::string_view Extension;      // appended by "Сохранить как..."
+    std::string_view OtherExtension; // one more extension naming the format, "" for none
+    std::string_view ExportCaption;  // its "Экспорт изображения" item, "" for none
+    TCommandId ExportCommand;        // that item's id
+    bool SavedByName;                // "Сохранить..." writes a name ending in one of its extensions
+    // Writes a picture; null for the project, which is written from the document.
+    void (*Write)(const TBitmap32& picture, const std::string& fileName, const TWriteOptions& options);
+};
+std::span<const TFormatRow> SaveFormats();
+// The row of a format, and its filter index (1..).
+const TFormatRow& SaveFormat(TPictureFormat format);
+int FilterIndexOf(TPictureFormat format);
+// The row whose extension (any case, with the point) this is; null for any other.
+const TFormatRow* SaveFormatByExtension(const std::string& extension);
+// The row at an "Экспорт изображения" position (0..); null outside.
+const TFormatRow* ExportFormat(int position);
+std::string SaveFilterText();
+
+inline const std::string kSaveFilter = SaveFilterText();
+inline const int kSaveFilterCount = int(SaveFormats().size());
+inline const int kProjectFilterIndex = FilterIndexOf(TPictureFormat::Project);
 
 // Extension "Сохранить как..." gives a filter index (1..6), or "" outside that range.
 std::string SaveAsExtension(int filterIndex);
@@ -31,9 +59,8 @@ struct TSaveAsTarget {
 };
 TSaveAsTarget SaveAsTarget(const std::string& dialogName, int filterIndex);
 
-// What "Сохранить..." writes for a name's extension (any case).
-enum class TSaveKind { None, Bmp, Project, Gif, Jpeg, Png };
-TSaveKind SaveKindOf(const std::string& fileName);
+// What "Сохранить..." writes for a name's extension (any case): null for a name it does not write.
+const TFormatRow* SavedFormatOf(const std::string& fileName);
 
 // "Настройка компрессии JPEG": the gauge and the up-down are kept equal; quality 1..100.
 class TCompress : public TDialogModel {

@@ -20,16 +20,16 @@ const char* const kFramesMenu = "Рамки";
 struct BuildProgress {
     TMainForm& form;
     explicit BuildProgress(TMainForm& f) : form(f) {
-        form.PresetButtonsVisible = false;
-        form.PBRVisible = true;
-        form.PBRPosition = 0;
+        form.Shell.PresetButtonsVisible = false;
+        form.Shell.PBRVisible = true;
+        form.Shell.PBRPosition = 0;
         form.ShellChanged();
         form.Platform.ProcessMessages();
     }
     ~BuildProgress() {
-        form.PresetButtonsVisible = true;
-        form.PBRVisible = false;
-        form.PBRPosition = 0;
+        form.Shell.PresetButtonsVisible = true;
+        form.Shell.PBRVisible = false;
+        form.Shell.PBRPosition = 0;
         form.ShellChanged();
     }
 };
@@ -54,7 +54,7 @@ void PreviewFrame(TMainForm& form, const FrameSettings& s) {
     env.ProgramFolder = form.Platform.ProgramFolder();
     env.Platform = &form.Platform;
     env.Progress = [&form](int position) {
-        form.PBRPosition = position;
+        form.Shell.PBRPosition = position;
         form.ShellChanged();
     };
     FrameIt(doc, s, T, env);

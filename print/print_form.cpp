@@ -212,11 +212,10 @@ void TPrintForm::Preview() {
 // ---- The command --------------------------------------------------------------------------------
 
 TPrintCommands::TPrintCommands(TMainForm& form) : Form(form) {
-    if (TMenuItem* it = form.FindItem(kFileMenu, kPrintItem)) {
-        it->Handler = [this](TMainForm&) { PrintClick(); };
-        it->EnabledRule = [](const TMainForm& f) { return !f.Doc.Empty(); };
-        it->Enabled = !form.Doc.Empty();
-    }
+    fBindings.Bind(kFileMenu, kPrintItem, [this] { PrintClick(); });
+    TMenuItem* it = form.FindItem(kFileMenu, kPrintItem);
+    it->EnabledRule = [](const TMainForm& f) { return !f.Doc.Empty(); };
+    it->Enabled = !form.Doc.Empty();
     // The tool button shares the item's state, so it follows every change of the picture.
     fViewSubscription = form.Doc.ImgView.SubscribeChange(
         [this] { Form.SetItemEnabled(kFileMenu, kPrintItem, !Form.Doc.Empty()); });
@@ -249,7 +248,7 @@ bool TPrintCommands::EnsurePrintTarget() {
     o.Filter = "Документ PDF (*.pdf)|*.pdf";
     o.DefaultExt = "pdf";
     o.InitialDir = p.WorkingFolder();
-    const std::string current = Form.CurrentFileName();
+    const std::string current = Form.Files.CurrentFileName();
     o.FileName =
         (current.empty() ? std::string("Korvalis") : std::filesystem::path(current).stem().string()) + ".pdf";
     const auto chosen = p.SaveFileDialog(o);

@@ -4,6 +4,7 @@
 // live preview of the page; OK prints one page on the platform's current print target.
 #include "core/bitmap32.h"
 #include "document/mainform.h"
+#include "document/menu_bindings.h"
 #include "document/platform.h"
 #include "print/layout.h"
 
@@ -77,6 +78,7 @@ class TPrintCommands {
 
   private:
     int fViewSubscription = 0;
+    TMenuBindings fBindings{Form};
 };
 
 } // namespace kv

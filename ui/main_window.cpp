@@ -1,9 +1,6 @@
 #include "ui/main_window.h"
 
-#include "adjust/adjust_commands.h"
-#include "effects/effect_commands.h"
 #include "frames/frame_commands.h"
-#include "ui/dialog_windows.h"
 #include "ui/imageview_widget.h"
 #include "ui/print_dialog.h"
 #include "ui/qt_platform.h"
@@ -121,25 +118,13 @@ QIcon IconFor(const std::string& caption, const QStyle* style) {
     return QIcon();
 }
 
-// The tool bars' buttons, each the action of a menu item; an empty caption is a separator.
-const std::pair<const char*, const char*> kToolButtons[] = {
-    {"Файл", "Открыть"},
-    {"Файл", "Сохранить..."},
-    {"Файл", "Печать"},
-    {"", ""},
-    {"Правка", "Отменить"},
-    {"Правка", "Повторить"},
-    {"Правка", "Копировать"},
-    {"Правка", "Вставить как новое"},
-    {"", ""},
-    {"Изображение", "Цветовой баланс"},
-    {"Эффекты", "Каталог эффектов"},
-    {"Рамки", "Каталог рамок"},
-    {"", ""},
-    {"Изображение", "Обрезать изображение"},
-    {"Вид", "Полноэкранный просмотр"},
-    {"Вид", "Масштаб 100%"},
-    {"Вид", "Уместить в окне"},
+// The tool bars' buttons, each the action of a menu item; None is a separator.
+const TCommandId kToolButtons[] = {
+    TCommandId::Open,        TCommandId::Save,          TCommandId::Print,          TCommandId::None,
+    TCommandId::Undo,        TCommandId::Redo,          TCommandId::Copy,           TCommandId::PasteAsNew,
+    TCommandId::None,        TCommandId::ColourBalance, TCommandId::EffectsCatalog, TCommandId::FrameCatalog,
+    TCommandId::None,        TCommandId::Crop,          TCommandId::FullScreen,     TCommandId::Scale100,
+    TCommandId::FitToWindow,
 };
 
 QString ErrorText(const std::exception& e) {
@@ -148,8 +133,9 @@ QString ErrorText(const std::exception& e) {
 
 } // namespace
 
-MainWindow::MainWindow(QtPlatform& platform, std::vector<std::string> args, QWidget* parent)
-    : QMainWindow(parent), fPlatform(platform), fArgs(std::move(args)) {
+MainWindow::MainWindow(QtPlatform& platform, TMainForm& form, TFrameCommands& frames,
+                       std::vector<std::string> args, QWidget* parent)
+    : QMainWindow(parent), fPlatform(platform), fForm(form), fFrames(frames), fArgs(std::move(args)) {
     setWindowTitle(QStringLiteral("KORVALIS"));
     setAcceptDrops(true);
     // Without a desktop session Qt has no icon theme; the one Debian installs everywhere serves.
@@ -157,22 +143,15 @@ MainWindow::MainWindow(QtPlatform& platform, std::vector<std::string> args, QWid
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     fPlatform.SetMainWindow(this);
 
-    // Start-up order: the main form, then the commands objects with their dialogs, then the
-    // dialogs' windows, then the main form's start-up work (settings files, recent files).
-    fForm = std::make_unique<TMainForm>(fPlatform);
+    // The main form's start-up work (settings files, recent files) comes after the commands
+    // objects and the dialogs' windows, which the caller has made.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->availableGeometry();
-        fForm->Screen = TExtent{avail.width(), avail.height()};
-        fForm->Left = avail.x() + (avail.width() - fForm->Width) / 2;
-        fForm->Top = avail.y() + (avail.height() - fForm->Height) / 2;
+        fForm.Screen = TExtent{avail.width(), avail.height()};
+        fForm.Left = avail.x() + (avail.width() - fForm.Width) / 2;
+        fForm.Top = avail.y() + (avail.height() - fForm.Height) / 2;
     }
-    fForm->Folders = ResolveDataFolders(fPlatform.ProgramFolder());
-    fFrames = std::make_unique<TFrameCommands>(*fForm);
-    fEffects = std::make_unique<TEffectCommands>(*fForm);
-    fAdjust = std::make_unique<TAdjustCommands>(*fForm);
-    fPrint = std::make_unique<TPrintCommands>(*fForm);
-    RegisterDialogWindows(fPlatform, *fFrames, *fEffects, *fAdjust);
-    Guard([this] { fForm->FormCreate(); });
+    Guard([this] { fForm.FormCreate(); });
 
     // Widgets.
     auto* left = new QWidget(this);
@@ -181,11 +160,11 @@ MainWindow::MainWindow(QtPlatform& platform, std::vector<std::string> args, QWid
     column->setSpacing(0);
     BuildTopBar(left);
     column->addWidget(fPanel13);
-    fView = new ImageViewWidget(fForm->Doc, fForm->Zoom, left);
+    fView = new ImageViewWidget(fForm.Doc, fForm.Zoom, left);
     column->addWidget(fView, 1);
     fPlatform.SetViewWidget(fView);
 
-    fSidePanel = new SidePanel(*fFrames, this);
+    fSidePanel = new SidePanel(fFrames, this);
     fSplitter = new QSplitter(Qt::Horizontal, this);
     fSplitter->addWidget(left);
     fSplitter->addWidget(fSidePanel);
@@ -193,7 +172,7 @@ MainWindow::MainWindow(QtPlatform& platform, std::vector<std::string> args, QWid
     fSplitter->setStretchFactor(1, 0);
     fSplitter->setCollapsible(0, false);
     fSplitter->setCollapsible(1, false);
-    fSplitter->setSizes({fForm->Width - SidePanel::kWidth, SidePanel::kWidth});
+    fSplitter->setSizes({fForm.Width - SidePanel::kWidth, SidePanel::kWidth});
     setCentralWidget(fSplitter);
 
     BuildMenus();
@@ -202,32 +181,32 @@ MainWindow::MainWindow(QtPlatform& platform, std::vector<std::string> args, QWid
 
     connect(fView, &ImageViewWidget::zoomChanged, this, &MainWindow::ShowZoom);
     fView->OnDeleteKey = [this] {
-        Guard([this] { fForm->Doc.DeleteSelectedLayer(); });
+        Guard([this] { fForm.Doc.DeleteSelectedLayer(); });
         AfterCommand();
     };
     fView->OnViewMouseMove = [this](const TViewMouse& m) {
-        if (fForm->OnViewMouseMove) Guard([&] { fForm->OnViewMouseMove(m.X, m.Y); });
+        if (fForm.OnViewMouseMove) Guard([&] { fForm.OnViewMouseMove(m.X, m.Y); });
     };
     fView->OnViewMouseDown = [this](const TViewMouse& m) {
-        if (m.Button == TViewMouse::Left && fForm->OnViewMouseDown) {
-            Guard([&] { fForm->OnViewMouseDown(m.X, m.Y); });
+        if (m.Button == TViewMouse::Left && fForm.OnViewMouseDown) {
+            Guard([&] { fForm.OnViewMouseDown(m.X, m.Y); });
             AfterCommand();
         }
     };
     // The form's own subscription has run first: the items' states are those of the new picture.
-    fViewSubscription = fForm->Doc.ImgView.SubscribeChange([this] {
+    fViewSubscription = fForm.Doc.ImgView.SubscribeChange([this] {
         RefreshActions();
-        fStatus1->setText(fForm->Doc.Empty() ? QString() : Q(fForm->StatusPanel1));
+        fStatus1->setText(fForm.Doc.Empty() ? QString() : Q(fForm.Shell.StatusPanel1));
         // The model has brought the scale text up to date; the box shows it at once, except while
         // the user's own typing is being applied (that handler shows the result itself).
         if (!fEditingScale) ShowZoom();
     });
-    fForm->OnShellChanged = [this] { RefreshShell(); };
+    fForm.Shell.OnShellChanged = [this] { RefreshShell(); };
     qApp->installEventFilter(this);
 
     // Every picture-dependent item starts in its empty-document state.
-    for (const TMenu& m : fForm->Menus)
-        fForm->MenuOpened(m.Caption);
+    for (const TMenu& m : fForm.Menus)
+        fForm.MenuOpened(m.Caption);
     ApplyPlacement();
     RefreshShell();
     fView->setFocus();
@@ -235,19 +214,14 @@ MainWindow::MainWindow(QtPlatform& platform, std::vector<std::string> args, QWid
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
-    fForm->OnShellChanged = nullptr;
-    fForm->Doc.ImgView.UnsubscribeChange(fViewSubscription);
+    fForm.Shell.OnShellChanged = nullptr;
+    fForm.Doc.ImgView.UnsubscribeChange(fViewSubscription);
     fPlatform.SetViewWidget(nullptr);
     // The widgets (the view, the panel sections, dialog windows parented here) refer to the models:
-    // they go first, then the commands objects, then the main form.
+    // they go while the models are still there.
     const auto children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* w : children)
         delete w;
-    fPrint.reset();
-    fAdjust.reset();
-    fEffects.reset();
-    fFrames.reset();
-    fForm.reset();
 }
 
 template <class Fn> bool MainWindow::Guard(Fn&& fn) {
@@ -266,12 +240,12 @@ template <class Fn> bool MainWindow::Guard(Fn&& fn) {
 // ---- Menus and tool bars ----------------------------------------------------------------------
 
 void MainWindow::BuildMenus() {
-    for (const TMenu& m : fForm->Menus) {
+    for (const TMenu& m : fForm.Menus) {
         QMenu* menu = menuBar()->addMenu(Q(m.Caption));
         fMenus[m.Caption] = menu;
         const std::string caption = m.Caption;
         connect(menu, &QMenu::aboutToShow, this, [this, caption] {
-            Guard([&] { fForm->MenuOpened(caption); });
+            Guard([&] { fForm.MenuOpened(caption); });
             RefreshActions();
         });
         AddItems(menu, m.Caption, m.Items);
@@ -280,7 +254,7 @@ void MainWindow::BuildMenus() {
 
 void MainWindow::AddItems(QMenu* menu, const std::string& menuCaption, const std::vector<TMenuItem>& items) {
     for (const TMenuItem& it : items) {
-        if (it.Caption == kRecentSubmenu) {
+        if (it.Id == TCommandId::RecentFiles) {
             QMenu* recent = menu->addMenu(Q(it.Caption));
             recent->setIcon(QIcon::fromTheme(QStringLiteral("document-open-recent")));
             connect(recent, &QMenu::aboutToShow, this, [this, recent] { RebuildRecentMenu(recent); });
@@ -303,18 +277,19 @@ void MainWindow::AddItems(QMenu* menu, const std::string& menuCaption, const std
         connect(a, &QAction::triggered, this,
                 [this, menuCaption, caption] { RunItem(menuCaption, caption); });
         fActions[{menuCaption, it.Caption}] = a;
+        if (it.Id != TCommandId::None) fActionsById[it.Id] = a;
     }
 }
 
 void MainWindow::RebuildRecentMenu(QMenu* menu) {
     menu->clear();
-    const TRecentFiles& recent = fForm->Recent;
+    const TRecentFiles& recent = fForm.Recent;
     for (int i = 0; i < int(recent.Captions.size()); ++i) {
         QAction* a = menu->addAction(Q(recent.Captions[std::size_t(i)]));
         if (i == recent.MarkerIndex) a->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
         a->setEnabled(!recent.IsPlaceholder(i));
         connect(a, &QAction::triggered, this, [this, i] {
-            Guard([&] { fForm->RecentItemClick(i); });
+            Guard([&] { fForm.Files.RecentItemClick(i); });
             AfterCommand();
         });
     }
@@ -329,10 +304,10 @@ void MainWindow::BuildToolBars() {
         bar->setIconSize(QSize(iconSize, iconSize));
         bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
         bar->toggleViewAction()->setVisible(false);
-        for (const auto& [menu, caption] : kToolButtons) {
-            if (!*menu) {
+        for (TCommandId id : kToolButtons) {
+            if (id == TCommandId::None) {
                 bar->addSeparator();
-            } else if (QAction* a = ActionFor(menu, caption)) {
+            } else if (QAction* a = ActionFor(id)) {
                 bar->addAction(a);
             }
         }
@@ -356,7 +331,7 @@ void MainWindow::BuildTopBar(QWidget* parent) {
     fScaleCombo->setEditable(true);
     fScaleCombo->setInsertPolicy(QComboBox::NoInsert);
     fScaleCombo->setCompleter(nullptr); // the text is the handler's: no inline completion
-    for (const std::string& item : fForm->Zoom.Items)
+    for (const std::string& item : fForm.Zoom.Items)
         fScaleCombo->addItem(Q(item));
     fScaleCombo->setMinimumContentsLength(6);
     row->addWidget(fScaleCombo);
@@ -367,7 +342,7 @@ void MainWindow::BuildTopBar(QWidget* parent) {
     auto button = [this](const QString& text, auto handler) {
         auto* b = new QPushButton(text, fPanel13);
         connect(b, &QPushButton::clicked, this, [this, handler] {
-            Guard([&] { handler(*fFrames); });
+            Guard([&] { handler(fFrames); });
             AfterCommand();
         });
         return b;
@@ -402,6 +377,11 @@ QAction* MainWindow::ActionFor(const std::string& menu, const std::string& capti
     return it == fActions.end() ? nullptr : it->second;
 }
 
+QAction* MainWindow::ActionFor(TCommandId id) const {
+    auto it = fActionsById.find(id);
+    return it == fActionsById.end() ? nullptr : it->second;
+}
+
 QMenu* MainWindow::MenuFor(const std::string& caption) const {
     auto it = fMenus.find(caption);
     return it == fMenus.end() ? nullptr : it->second;
@@ -412,49 +392,48 @@ SidePanelSection* MainWindow::Section(int i) const {
 }
 
 void MainWindow::RunItem(const std::string& menu, const std::string& caption) {
-    TMenuItem* it = fForm->FindItem(menu, caption);
+    TMenuItem* it = fForm.FindItem(menu, caption);
     if (!it || !TMainForm::ItemRunnable(*it)) return;
     auto handler = it->Handler; // the handler may change the menus
-    Guard([&] { handler(*fForm); });
+    Guard([&] { handler(fForm); });
     AfterCommand();
 }
 
 void MainWindow::AfterCommand() {
-    if (!fForm) return;
     RefreshShell();
-    if (fForm->Closed) close();
+    if (fForm.Closed) close();
 }
 
 void MainWindow::RefreshActions() {
     for (auto& [key, action] : fActions) {
-        const TMenuItem* it = fForm->FindItem(key.first, key.second);
+        const TMenuItem* it = fForm.FindItem(key.first, key.second);
         action->setEnabled(it && TMainForm::ItemRunnable(*it));
         if (it && it->Checkable) action->setChecked(it->Checked);
     }
     for (auto& [key, menu] : fSubmenus) {
-        const TMenuItem* it = fForm->FindItem(key.first, key.second);
+        const TMenuItem* it = fForm.FindItem(key.first, key.second);
         menu->setEnabled(it && it->Enabled);
     }
 }
 
 void MainWindow::RefreshShell() {
-    const TMainForm& f = *fForm;
-    fPanel13->setVisible(f.Panel13Visible);
-    if (fSidePanel->isVisibleTo(this) != f.SidePanelVisible) {
-        fSidePanel->setVisible(f.SidePanelVisible);
+    const TMainForm& f = fForm;
+    fPanel13->setVisible(f.Shell.Panel13Visible);
+    if (fSidePanel->isVisibleTo(this) != f.Shell.SidePanelVisible) {
+        fSidePanel->setVisible(f.Shell.SidePanelVisible);
         // Lay the splitter out now, so the view has its new size before the logic fits a picture.
         fSplitter->refresh();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
-    fToolBar1->setVisible(!f.ModernStyle);
-    fToolBar3->setVisible(f.ModernStyle);
-    fSaveFrame->setVisible(f.PresetButtonsVisible);
-    fLoadFrame->setVisible(f.PresetButtonsVisible);
-    fProgress->setVisible(f.PBRVisible);
-    fProgress->setRange(0, std::max(1, f.PBRMax));
-    fProgress->setValue(std::clamp(f.PBRPosition, 0, std::max(1, f.PBRMax)));
-    fStatus0->setText(Q(f.StatusPanel0));
-    fStatus1->setText(f.Doc.Empty() ? QString() : Q(f.StatusPanel1));
+    fToolBar1->setVisible(!f.Shell.ModernStyle);
+    fToolBar3->setVisible(f.Shell.ModernStyle);
+    fSaveFrame->setVisible(f.Shell.PresetButtonsVisible);
+    fLoadFrame->setVisible(f.Shell.PresetButtonsVisible);
+    fProgress->setVisible(f.Shell.PBRVisible);
+    fProgress->setRange(0, std::max(1, f.Shell.PBRMax));
+    fProgress->setValue(std::clamp(f.Shell.PBRPosition, 0, std::max(1, f.Shell.PBRMax)));
+    fStatus0->setText(Q(f.Shell.StatusPanel0));
+    fStatus1->setText(f.Doc.Empty() ? QString() : Q(f.Shell.StatusPanel1));
     ShowZoom();
     RefreshActions();
 }
@@ -462,7 +441,7 @@ void MainWindow::RefreshShell() {
 // ---- Scale box --------------------------------------------------------------------------------
 
 void MainWindow::ShowZoom() {
-    const TZoomModel& z = fForm->Zoom;
+    const TZoomModel& z = fForm.Zoom;
     fShowingZoom = true;
     fScaleCombo->setEditText(Q(z.Text));
     if (QLineEdit* edit = fScaleCombo->lineEdit())
@@ -473,9 +452,9 @@ void MainWindow::ShowZoom() {
 
 void MainWindow::ScaleComboEdited(const QString& text) {
     if (fShowingZoom) return;
-    fForm->Zoom.Text = text.toStdString();
+    fForm.Zoom.Text = text.toStdString();
     fEditingScale = true;
-    Guard([this] { ScaleComboChange(fForm->Zoom, fForm->Doc); });
+    Guard([this] { ScaleComboChange(fForm.Zoom, fForm.Doc); });
     fEditingScale = false;
     ShowZoom();
 }
@@ -484,7 +463,7 @@ void MainWindow::ScaleComboEdited(const QString& text) {
 
 bool MainWindow::OpenFile(const std::string& fileName) {
     bool opened = false;
-    Guard([&] { opened = fForm->OpenDroppedFile(fileName); });
+    Guard([&] { opened = fForm.Files.OpenDroppedFile(fileName); });
     AfterCommand();
     return opened;
 }
@@ -496,31 +475,31 @@ void MainWindow::showEvent(QShowEvent* e) {
     // The command-line file opens once the window is on the screen, so a slow or failing load
     // shows over the window rather than before it.
     QTimer::singleShot(0, this, [this] {
-        Guard([this] { fForm->FormShow(fArgs); });
+        Guard([this] { fForm.FormShow(fArgs); });
         AfterCommand();
     });
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
-    if (!fForm || fForm->Closed) {
+    if (fForm.Closed) {
         e->accept();
         return;
     }
     StorePlacement();
     bool allowed = false;
-    Guard([&] { allowed = fForm->CloseQuery(); });
+    Guard([&] { allowed = fForm.CloseQuery(); });
     if (!allowed) {
         e->ignore();
         RefreshShell();
         return;
     }
-    Guard([&] { fForm->FormClose(); }); // a settings file that cannot be written is reported
+    Guard([&] { fForm.FormClose(); }); // a settings file that cannot be written is reported
     e->accept();
 }
 
 void MainWindow::ApplyPlacement() {
     fPlacing = true;
-    const TMainForm& f = *fForm;
+    const TMainForm& f = fForm;
     if (f.WindowState == 0) {
         resize(f.Width, f.Height);
         move(f.Left, f.Top);
@@ -533,8 +512,8 @@ void MainWindow::ApplyPlacement() {
 }
 
 void MainWindow::StorePlacement() {
-    if (fPlacing || !fForm) return;
-    TMainForm& f = *fForm;
+    if (fPlacing) return;
+    TMainForm& f = fForm;
     const Qt::WindowStates s = windowState();
     f.WindowState = s & Qt::WindowMinimized ? 1 : (s & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? 2 : 0;
     if (f.WindowState == 0) {
@@ -553,7 +532,7 @@ void MainWindow::moveEvent(QMoveEvent* e) {
 void MainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     StorePlacement();
-    if (fForm) fForm->StatusBarClientWidth = statusBar()->width();
+    fForm.Shell.StatusBarClientWidth = statusBar()->width();
 }
 
 void MainWindow::changeEvent(QEvent* e) {
@@ -602,7 +581,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     }
     if (watched == fToolBar1 && e->type() == QEvent::MouseButtonPress) {
         // Only the bar's own empty part: presses on its buttons go to the buttons.
-        fForm->ControlBarClick();
+        fForm.ControlBarClick();
     }
     return QMainWindow::eventFilter(watched, e);
 }

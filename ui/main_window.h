@@ -1,9 +1,10 @@
 #pragma once
 // The editor's main window, built from TMainForm's data: the menu bar from its menus, the two tool
 // bars of the panel styles with buttons tied to menu items, the top bar Panel13 (scale box, frame
-// preset buttons, progress bar), the view, the side panel and the status bar. It creates the main
-// form's model and the commands objects in start-up order, forwards the window system's events
-// and brings its widgets up to date whenever the model reports a change of the shell.
+// preset buttons, progress bar), the view, the side panel and the status bar. It is handed the
+// main form's model and the frame commands (app/main.cpp makes them), forwards the window
+// system's events and brings its widgets up to date whenever the model reports a change of the
+// shell.
 #include "document/mainform.h"
 
 #include <QMainWindow>
@@ -25,9 +26,6 @@ class QToolBar;
 
 namespace kv {
 class TFrameCommands;
-class TEffectCommands;
-class TAdjustCommands;
-class TPrintCommands;
 } // namespace kv
 
 namespace kv::ui {
@@ -40,14 +38,16 @@ class SidePanelSection;
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
-    // args: the command line, opened when the window is first shown.
-    explicit MainWindow(QtPlatform& platform, std::vector<std::string> args = {}, QWidget* parent = nullptr);
+    // The models must outlive the window. args: the command line, opened when the window is first
+    // shown.
+    MainWindow(QtPlatform& platform, TMainForm& form, TFrameCommands& frames,
+               std::vector<std::string> args = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    TMainForm& Form() { return *fForm; }
-    TDocument& Document() { return fForm->Doc; }
-    TZoomModel& Zoom() { return fForm->Zoom; }
-    TFrameCommands& FrameCommands() { return *fFrames; }
+    TMainForm& Form() { return fForm; }
+    TDocument& Document() { return fForm.Doc; }
+    TZoomModel& Zoom() { return fForm.Zoom; }
+    TFrameCommands& FrameCommands() { return fFrames; }
 
     // Opens a picture file the way a dropped file is opened (asks to save first). Errors are shown
     // in a message box; returns whether the file was opened.
@@ -55,9 +55,10 @@ class MainWindow : public QMainWindow {
 
     // The action of a menu item (shared by the menu and the tool buttons), or null.
     QAction* ActionFor(const std::string& menu, const std::string& caption) const;
+    QAction* ActionFor(TCommandId id) const;
     QMenu* MenuFor(const std::string& caption) const;
-    QAction* Scale100Action() const { return ActionFor("Вид", "Масштаб 100%"); }
-    QAction* FitAction() const { return ActionFor("Вид", "Уместить в окне"); }
+    QAction* Scale100Action() const { return ActionFor(TCommandId::Scale100); }
+    QAction* FitAction() const { return ActionFor(TCommandId::FitToWindow); }
 
     ImageViewWidget* View() const { return fView; }
     QComboBox* ScaleCombo() const { return fScaleCombo; }
@@ -106,14 +107,12 @@ class MainWindow : public QMainWindow {
     bool SpaceBelongsToFocus(QObject* watched) const;
 
     QtPlatform& fPlatform;
-    std::unique_ptr<TMainForm> fForm;
-    std::unique_ptr<TFrameCommands> fFrames;
-    std::unique_ptr<TEffectCommands> fEffects;
-    std::unique_ptr<TAdjustCommands> fAdjust;
-    std::unique_ptr<TPrintCommands> fPrint;
+    TMainForm& fForm;
+    TFrameCommands& fFrames;
     std::vector<std::string> fArgs;
 
     std::map<std::pair<std::string, std::string>, QAction*> fActions;
+    std::map<TCommandId, QAction*> fActionsById;
     std::map<std::string, QMenu*> fMenus;                                          // top-level, by caption
     std::vector<std::pair<std::pair<std::string, std::string>, QMenu*>> fSubmenus; // enabled like items
     ImageViewWidget* fView = nullptr;

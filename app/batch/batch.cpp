@@ -5,6 +5,7 @@
 #include "core/codecs/codecs.h"
 #include "core/error.h"
 #include "document/params.h"
+#include "document/saving.h"
 #include "effects/effect_dialogs.h"
 #include "effects/effect_registry.h"
 #include "frames/frame_settings.h"
@@ -91,12 +92,23 @@ std::optional<OutputFormat> FormatByName(const std::string& name) {
     std::string n;
     for (char c : name)
         n += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (n == "bmp") return OutputFormat::BMP24;
-    if (n == "jpg" || n == "jpeg" || n == "jpe") return OutputFormat::JPEG;
-    if (n == "gif") return OutputFormat::GIF;
-    if (n == "png") return OutputFormat::PNG;
-    if (n == "tif" || n == "tiff") return OutputFormat::TIFF;
-    if (n == "qrv") return OutputFormat::Project;
+    // The editor's format table, and "jpe", which names JPEG here as in the open dialog.
+    const TFormatRow* row = SaveFormatByExtension(n == "jpe" ? ".jpg" : "." + n);
+    if (!row) return std::nullopt;
+    switch (row->Format) {
+    case TPictureFormat::Bmp:
+        return OutputFormat::BMP24;
+    case TPictureFormat::Jpeg:
+        return OutputFormat::JPEG;
+    case TPictureFormat::Gif:
+        return OutputFormat::GIF;
+    case TPictureFormat::Png:
+        return OutputFormat::PNG;
+    case TPictureFormat::Tiff:
+        return OutputFormat::TIFF;
+    case TPictureFormat::Project:
+        return OutputFormat::Project;
+    }
     return std::nullopt;
 }
 

@@ -179,7 +179,7 @@ void RunFile(const Options& opt, const std::string& input, TBatchPlatform& platf
 
     // "Открыть" with the file chosen in its dialog.
     platform.NextOpenName = input;
-    form.OpenClick();
+    form.Files.OpenClick();
     TDocument& doc = form.Doc;
     if (doc.Empty()) throw Error("The picture \"" + input + "\" is empty");
 

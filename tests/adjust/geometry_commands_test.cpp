@@ -67,7 +67,7 @@ TEST_F(AdjustFixture, ImageSizeScalesTheLayersAndOneUndoBringsBothBack) {
     EXPECT_EQ(f->Doc.Base().Height(), 250);
     EXPECT_EQ(f->Doc.Base().StretchFilter(), sfNearest); // the resampled picture's own filter
     EXPECT_EQ(layer.Location(), (TFloatRect{50, 25, 150, 75}));
-    EXPECT_EQ(f->StatusPanel1, "500x250");
+    EXPECT_EQ(f->Shell.StatusPanel1, "500x250");
     EXPECT_TRUE(SamePixels(f->Doc.CleanPhoto, f->Doc.Base()));
     f->UndoClick();
     EXPECT_EQ(f->Doc.Base().Width(), 1000);
@@ -290,7 +290,7 @@ TEST_F(AdjustFixture, CanvasDialogCouplesItsFieldsAndIsOneUndoStep) {
     ASSERT_EQ(f->Doc.Base().Height(), 3);
     EXPECT_EQ(f->Doc.Base().Pixel(0, 0), Picture(4, 2).Pixel(0, 0));
     EXPECT_EQ(f->Doc.Base().Pixel(5, 2), Color32(1, 2, 3));
-    EXPECT_EQ(f->StatusPanel1, "6x3");
+    EXPECT_EQ(f->Shell.StatusPanel1, "6x3");
     EXPECT_TRUE(f->Doc.Composite.Empty());
     f->UndoClick();
     EXPECT_TRUE(SamePixels(f->Doc.Base(), Picture(4, 2)));

@@ -37,7 +37,7 @@ struct Editor {
     explicit Editor(const std::string& file) {
         SetRandomState(0);
         platform.OpenAnswers.push_back(TFileDialogResult{file, 1});
-        form.OpenClick();
+        form.Files.OpenClick();
     }
     void Menu(const std::string& menu, const std::string& caption) {
         TMenuItem* item = form.FindItem(menu, caption);

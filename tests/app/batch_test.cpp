@@ -103,6 +103,7 @@ TEST_F(BatchTest, WritesEachFormatByItsExtension) {
         {"o.PnG", true, "\x89PNG"},
         {"o.jpg", false, "\xFF\xD8\xFF"},
         {"o.JPEG", false, "\xFF\xD8\xFF"},
+        {"o.Jpe", false, "\xFF\xD8\xFF"},
         {"o.gif", false, "GIF8"},
         {"o.tif", false, "II*"},
         {"o.TIFF", false, "II*"},

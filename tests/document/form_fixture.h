@@ -93,7 +93,7 @@ struct FormFixture : ::testing::Test {
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
     void Open(const std::string& path) {
         platform.OpenAnswers.push_back(TFileDialogResult{path, 1});
-        form->OpenClick();
+        form->Files.OpenClick();
     }
     void SaveAnswer(const std::string& path, int filterIndex) {
         platform.SaveAnswers.push_back(TFileDialogResult{path, filterIndex});

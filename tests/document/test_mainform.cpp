@@ -54,7 +54,7 @@ TEST_F(MainForm, HistoryItemsFollowTheStepsOnMenuOpeningAndViewChanges) {
     EXPECT_TRUE(f.ItemEnabled("Правка", "Отменить"));
     EXPECT_FALSE(f.ItemEnabled("Правка", "Повторить"));
     f.Doc.Base().SetSize(7, 2); // a view change
-    EXPECT_EQ(f.StatusPanel1, "7x2");
+    EXPECT_EQ(f.Shell.StatusPanel1, "7x2");
 
     EXPECT_TRUE(f.HandleShortcut("Ctrl+Z"));
     EXPECT_EQ(f.Doc.Base().Width(), 4);

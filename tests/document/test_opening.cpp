@@ -19,16 +19,16 @@ TEST_F(Opening, OpenFromTheDialogReplacesTheDocument) {
     EXPECT_EQ(platform.TextsOf("OpenFileDialog"), std::vector<std::string>{kOpenFilter});
     EXPECT_TRUE(SamePixels(f.Doc.Base(), Picture(30, 20)));
     EXPECT_TRUE(SamePixels(f.Doc.CleanPhoto, f.Doc.Base()));
-    EXPECT_EQ(f.OpenDialogFileName, p);
-    EXPECT_EQ(f.CurrentFileName(), p);
+    EXPECT_EQ(f.Files.OpenDialogFileName, p);
+    EXPECT_EQ(f.Files.CurrentFileName(), p);
     EXPECT_EQ(f.Recent.Captions, std::vector<std::string>{p});
     EXPECT_EQ(f.Recent.MarkerIndex, 0);
-    EXPECT_EQ(f.StatusPanel0, p);
-    EXPECT_EQ(f.StatusPanel0Width, 888 - 400);
-    EXPECT_EQ(f.StatusPanel1, "30x20");
-    EXPECT_TRUE(f.Panel13Visible);
-    EXPECT_TRUE(f.SidePanelVisible);
-    EXPECT_TRUE(f.SidePanelChecked);
+    EXPECT_EQ(f.Shell.StatusPanel0, p);
+    EXPECT_EQ(f.Shell.StatusPanel0Width, 888 - 400);
+    EXPECT_EQ(f.Shell.StatusPanel1, "30x20");
+    EXPECT_TRUE(f.Shell.Panel13Visible);
+    EXPECT_TRUE(f.Shell.SidePanelVisible);
+    EXPECT_TRUE(f.Shell.SidePanelChecked);
     EXPECT_FALSE(f.Doc.IsModified());
     EXPECT_TRUE(f.ItemEnabled("Файл", "Сохранить..."));
     EXPECT_TRUE(f.ItemEnabled("Файл", "Сохранить как..."));
@@ -82,10 +82,10 @@ TEST_F(Opening, CancelledDialogChangesNothing) {
     ASSERT_TRUE(f.Doc.IsModified());
     platform.MessageAnswers.push_back(TMsgAnswer::No);
     platform.OpenAnswers.push_back(std::nullopt);
-    f.OpenClick();
+    f.Files.OpenClick();
     EXPECT_EQ(f.Doc.Base().Pixel(0, 0), 0xFF000000u);
     EXPECT_TRUE(f.Doc.IsModified()); // still unsaved: closing asks again
-    EXPECT_TRUE(f.Panel13Visible);
+    EXPECT_TRUE(f.Shell.Panel13Visible);
 }
 
 TEST_F(Opening, AskToSaveAnswers) {
@@ -98,7 +98,7 @@ TEST_F(Opening, AskToSaveAnswers) {
 
     // Cancel: no dialog, the document and its mark stay.
     platform.MessageAnswers.push_back(TMsgAnswer::Cancel);
-    f.OpenClick();
+    f.Files.OpenClick();
     EXPECT_EQ(platform.TextsOf("MessageBox"), std::vector<std::string>{kAskToSaveText});
     EXPECT_EQ(platform.CountOf("OpenFileDialog"), 1);
     EXPECT_TRUE(f.Doc.IsModified());
@@ -111,10 +111,10 @@ TEST_F(Opening, AskToSaveAnswers) {
 
     // Yes without any name: "Сохранить как..." is cancelled, so nothing opens.
     f.Doc.Base().Clear(0xFF0000FFu);
-    f.OpenDialogFileName.clear();
+    f.Files.OpenDialogFileName.clear();
     platform.MessageAnswers.push_back(TMsgAnswer::Yes);
     platform.SaveAnswers.push_back(std::nullopt);
-    f.OpenClick();
+    f.Files.OpenClick();
     EXPECT_EQ(platform.CountOf("OpenFileDialog"), 2);
     EXPECT_TRUE(f.Doc.IsModified());
     EXPECT_EQ(f.Doc.Base().Pixel(0, 0), 0xFF0000FFu);
@@ -136,17 +136,17 @@ TEST_F(Opening, FailedOpenLeavesTheDocumentAsItWas) {
     WriteText(badProject, "garbage project bytes");
     for (const std::string& name : {broken, unknown, badProject, Path("missing.bmp")}) {
         platform.OpenAnswers.push_back(TFileDialogResult{name, 1});
-        EXPECT_THROW(f.OpenClick(), Error) << name;
+        EXPECT_THROW(f.Files.OpenClick(), Error) << name;
         EXPECT_EQ(f.Doc.Layers().Count(), 1);
         EXPECT_EQ(&f.Doc.Layers()[0], &layer);
         EXPECT_TRUE(SamePixels(f.Doc.Base(), Picture(5, 5)));
         EXPECT_EQ(f.Doc.History.UndoKind, kHistEffect);
-        EXPECT_EQ(f.OpenDialogFileName, a);
+        EXPECT_EQ(f.Files.OpenDialogFileName, a);
         EXPECT_EQ(f.Recent.Captions, std::vector<std::string>{a});
     }
     platform.OpenAnswers.push_back(TFileDialogResult{unknown, 1});
     try {
-        f.OpenClick();
+        f.Files.OpenClick();
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "Unknown picture file extension (.xyz)");
     }
@@ -173,13 +173,13 @@ TEST_F(Opening, ProjectKeepsItsStoredBaseUnderTheLayersOnEveryPath) {
 
     f.Doc.Layers().Clear();
     f.Doc.Modified = kMarkClean;
-    f.RecentItemClick(0);
+    f.Files.RecentItemClick(0);
     EXPECT_EQ(f.Doc.Layers().Count(), 1);
     EXPECT_TRUE(SamePixels(f.Doc.Base(), src.Base()));
 
     TMainForm other(platform);
     other.FormCreate();
-    other.OpenCommandLine({p});
+    other.Files.OpenCommandLine({p});
     EXPECT_EQ(other.Doc.Layers().Count(), 1);
     EXPECT_TRUE(SamePixels(other.Doc.Base(), src.Base()));
     EXPECT_TRUE(other.ItemEnabled("Файл", "Сохранить..."));
@@ -194,20 +194,20 @@ TEST_F(Opening, RecentFileClick) {
     Open(b);
     Open(a); // already listed: not moved
     ASSERT_EQ(f.Recent.Captions, (std::vector<std::string>{b, a}));
-    f.RecentItemClick(0);
+    f.Files.RecentItemClick(0);
     EXPECT_EQ(f.Doc.Base().Width(), 7);
-    EXPECT_EQ(f.OpenDialogFileName, b);
+    EXPECT_EQ(f.Files.OpenDialogFileName, b);
     EXPECT_EQ(f.Recent.MarkerIndex, 0);
     EXPECT_EQ(f.Recent.Captions, (std::vector<std::string>{b, a}));
-    f.RecentItemClick(1);
+    f.Files.RecentItemClick(1);
     EXPECT_EQ(f.Recent.MarkerIndex, 1);
-    EXPECT_EQ(f.StatusPanel1, "5x5");
+    EXPECT_EQ(f.Shell.StatusPanel1, "5x5");
     EXPECT_FALSE(f.Doc.IsModified());
 
     // A vanished file: the error shows and the current name stays.
     std::filesystem::remove(b);
-    EXPECT_THROW(f.RecentItemClick(0), Error);
-    EXPECT_EQ(f.OpenDialogFileName, a);
+    EXPECT_THROW(f.Files.RecentItemClick(0), Error);
+    EXPECT_EQ(f.Files.OpenDialogFileName, a);
     EXPECT_EQ(f.Recent.MarkerIndex, 1);
     EXPECT_EQ(f.Doc.Base().Width(), 5);
 }
@@ -216,8 +216,8 @@ TEST_F(Opening, PlaceholderClickDoesNothing) {
     Start();
     ASSERT_EQ(form->Recent.Captions, std::vector<std::string>{"Empty"});
     platform.ClearCalls();
-    form->RecentItemClick(0);
-    form->RecentItemClick(3);
+    form->Files.RecentItemClick(0);
+    form->Files.RecentItemClick(3);
     EXPECT_TRUE(platform.Calls.empty());
     EXPECT_TRUE(form->Doc.Empty());
 }
@@ -229,16 +229,16 @@ TEST_F(Opening, CommandLineJoinsArgumentsAndStartsACleanHistory) {
     const std::string p = MakePicture("My/Photos a b.jpg", Picture(9, 9));
     const std::string first = (dir / "My").string() + "/Photos";
     RecordCanvasStep(f.Doc);
-    f.OpenCommandLine({first, "a", "b.jpg"});
-    EXPECT_EQ(f.OpenDialogFileName, p);
+    f.Files.OpenCommandLine({first, "a", "b.jpg"});
+    EXPECT_EQ(f.Files.OpenDialogFileName, p);
     EXPECT_EQ(f.Doc.Base().Width(), 9);
     EXPECT_TRUE(SamePixels(f.Doc.CleanPhoto, f.Doc.Base()));
     EXPECT_EQ(f.Doc.History.UndoKind, kHistNone);
     EXPECT_TRUE(f.ItemEnabled("Файл", "Сохранить..."));
     EXPECT_EQ(f.Recent.Captions, std::vector<std::string>{p});
     EXPECT_TRUE(f.Doc.IsModified()); // loading marked it; the command line leaves the mark
-    EXPECT_TRUE(f.SidePanelVisible && f.SidePanelChecked);
-    f.OpenCommandLine({});           // no argument: nothing
+    EXPECT_TRUE(f.Shell.SidePanelVisible && f.Shell.SidePanelChecked);
+    f.Files.OpenCommandLine({}); // no argument: nothing
     EXPECT_EQ(f.Doc.Base().Width(), 9);
 }
 
@@ -330,7 +330,7 @@ TEST_F(Opening, TiffFilesOpenLikeAnyPicture) {
         codecs::SaveTIFF(pic, Path(name));
         Open(Path(name));
         EXPECT_TRUE(SamePixels(form->Doc.Base(), pic)) << name;
-        EXPECT_EQ(form->StatusPanel1, "12x9");
+        EXPECT_EQ(form->Shell.StatusPanel1, "12x9");
     }
 }
 
@@ -354,7 +354,7 @@ TEST_F(Opening, ScaleBoxShowsTheViewsScaleAfterOpening) {
     // A recent-files click resets the scale the same way.
     f.FitToWindowClick();
     f.Doc.Modified = kMarkClean;
-    f.RecentItemClick(1); // small2.bmp
+    f.Files.RecentItemClick(1); // small2.bmp
     EXPECT_EQ(f.Doc.Base().Width(), 60);
     EXPECT_EQ(f.Zoom.Text, "100%");
 }

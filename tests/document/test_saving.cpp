@@ -41,9 +41,9 @@ TEST_F(Saving, SaveWritesTheCompositeByExtensionInAnyCase) {
     } cases[] = {{"o.bmp", true},  {"o.BMP", true},   {"o.Png", true}, {"o.png", true},
                  {"o.jpg", false}, {"o.JPEG", false}, {"o.gif", true}};
     for (const Case& c : cases) {
-        f.OpenDialogFileName = Path(c.name);
+        f.Files.OpenDialogFileName = Path(c.name);
         f.Doc.Modified = kMarkModified;
-        ASSERT_TRUE(f.SaveClick()) << c.name;
+        ASSERT_TRUE(f.Files.SaveClick()) << c.name;
         EXPECT_FALSE(f.Doc.IsModified());
         const TBitmap32 back = codecs::LoadPicture(Path(c.name));
         EXPECT_EQ(back.Width(), 6) << c.name;
@@ -59,17 +59,17 @@ TEST_F(Saving, SaveWritesTheCompositeByExtensionInAnyCase) {
 TEST_F(Saving, SaveWithoutANameRunsSaveAsOnceAndStops) {
     StartWithPicture();
     TMainForm& f = *form;
-    f.OpenDialogFileName.clear();
+    f.Files.OpenDialogFileName.clear();
     SaveAnswer(Path("first"), 4);
-    ASSERT_TRUE(f.SaveClick());
+    ASSERT_TRUE(f.Files.SaveClick());
     EXPECT_EQ(platform.CountOf("SaveFileDialog"), 1);
     EXPECT_TRUE(Exists(Path("first.png")));
     EXPECT_FALSE(Exists(Path("first")));
-    EXPECT_EQ(f.SaveDialogFileName, Path("first.png"));
+    EXPECT_EQ(f.Files.SaveDialogFileName, Path("first.png"));
 
     // A later "Сохранить..." writes the kept name without asking.
     f.Doc.Base().Clear(0xFF102030u);
-    ASSERT_TRUE(f.SaveClick());
+    ASSERT_TRUE(f.Files.SaveClick());
     EXPECT_EQ(platform.CountOf("SaveFileDialog"), 1);
     EXPECT_EQ(codecs::LoadPicture(Path("first.png")).Pixel(0, 0), 0xFF102030u);
 }
@@ -78,10 +78,10 @@ TEST_F(Saving, SaveWithAnExtensionThatWritesNothingRunsSaveAs) {
     StartWithPicture();
     TMainForm& f = *form;
     for (const char* name : {"icon.ico", "noext", "pic.tif"}) {
-        f.OpenDialogFileName = Path(name);
+        f.Files.OpenDialogFileName = Path(name);
         platform.SaveAnswers.push_back(std::nullopt);
         f.Doc.Modified = kMarkModified;
-        EXPECT_FALSE(f.SaveClick()) << name;
+        EXPECT_FALSE(f.Files.SaveClick()) << name;
         EXPECT_TRUE(f.Doc.IsModified()) << name; // cancelled: still unsaved
         EXPECT_FALSE(Exists(Path(name)));
     }
@@ -94,8 +94,8 @@ TEST_F(Saving, SaveOfAProjectNameWritesTheProject) {
     TBitmapLayer& l = f.Doc.Layers().Add<TBitmapLayer>();
     l.Bitmap.Assign(Picture(2, 2, 5));
     l.SetLocation({1, 1, 3, 3});
-    f.OpenDialogFileName = Path("work.QRV");
-    ASSERT_TRUE(f.SaveClick());
+    f.Files.OpenDialogFileName = Path("work.QRV");
+    ASSERT_TRUE(f.Files.SaveClick());
     TProjectContent c = ReadProjectFile(Path("work.QRV"));
     EXPECT_TRUE(SamePixels(c.Base, f.Doc.Base()));
     ASSERT_EQ(c.Layers.size(), 1u);
@@ -139,14 +139,14 @@ TEST_F(Saving, SaveAsWritesTheFormatATypedExtensionNamesOrAppendsTheFilters) {
         if (std::string(c.format) == "jpeg") ScriptDialog<TCompress>(true);
         if (std::string(c.format) == "gif") ScriptDialog<TGifType>(true);
         f.Doc.Modified = kMarkModified;
-        f.OpenDialogFileName = source;
-        ASSERT_TRUE(f.SaveAsClick());
+        f.Files.OpenDialogFileName = source;
+        ASSERT_TRUE(f.Files.SaveAsClick());
         EXPECT_EQ(FormatOf(Path(c.written)), c.format);
-        EXPECT_EQ(f.SaveDialogFileName, Path(c.written));
-        EXPECT_EQ(f.StatusPanel0, Path(c.written));
+        EXPECT_EQ(f.Files.SaveDialogFileName, Path(c.written));
+        EXPECT_EQ(f.Shell.StatusPanel0, Path(c.written));
         EXPECT_EQ(f.Recent.Captions[0], Path(c.written));
-        EXPECT_EQ(f.SaveDialogFilterIndex, c.index);
-        EXPECT_TRUE(f.OpenDialogFileName.empty());
+        EXPECT_EQ(f.Files.SaveDialogFilterIndex, c.index);
+        EXPECT_TRUE(f.Files.OpenDialogFileName.empty());
         EXPECT_FALSE(f.Doc.IsModified());
     }
     EXPECT_FALSE(Exists(Path("framed.jpg.png")));
@@ -170,14 +170,14 @@ TEST_F(Saving, SaveAsProjectKeepsTheLayersAndReopens) {
         top->SetLocation({float(i), 1, float(i) + 3, 3});
     }
     SaveAnswer(Path("work"), kProjectFilterIndex);
-    ASSERT_TRUE(f.SaveAsClick());
-    EXPECT_EQ(f.SaveDialogFileName, Path("work.qrv"));
+    ASSERT_TRUE(f.Files.SaveAsClick());
+    EXPECT_EQ(f.Files.SaveDialogFileName, Path("work.qrv"));
     EXPECT_EQ(f.Recent.Captions[0], Path("work.qrv"));
     EXPECT_EQ(platform.CountOf("ShowModal"), 0);
 
     // A later "Сохранить..." writes the project again, without asking.
     top->SetLocation({2, 2, 5, 4});
-    ASSERT_TRUE(f.SaveClick());
+    ASSERT_TRUE(f.Files.SaveClick());
     EXPECT_EQ(platform.CountOf("SaveFileDialog"), 1);
 
     Open(Path("work.qrv"));
@@ -194,9 +194,9 @@ TEST_F(Saving, SaveAsProjectKeepsTheLayersAndReopens) {
 TEST_F(Saving, CancelledSaveAsLeavesTheMarkAndWritesNothing) {
     StartWithPicture();
     platform.SaveAnswers.push_back(std::nullopt);
-    EXPECT_FALSE(form->SaveAsClick());
+    EXPECT_FALSE(form->Files.SaveAsClick());
     SaveAnswer("", 1);
-    EXPECT_FALSE(form->SaveAsClick());
+    EXPECT_FALSE(form->Files.SaveAsClick());
     EXPECT_TRUE(form->Doc.IsModified());
     EXPECT_EQ(form->Recent.Captions.size(), 1u);
 }
@@ -206,20 +206,20 @@ TEST_F(Saving, JpegDialogWritesAtItsQualityOrCancelsTheWholeSave) {
     TMainForm& f = *form;
     SaveAnswer(Path("photo"), 2);
     ScriptDialog<TCompress>(false);
-    EXPECT_FALSE(f.SaveAsClick());
+    EXPECT_FALSE(f.Files.SaveAsClick());
     EXPECT_FALSE(Exists(Path("photo.jpg")));
     EXPECT_TRUE(f.Doc.IsModified());
     EXPECT_EQ(f.Recent.Captions.size(), 1u);
 
     SaveAnswer(Path("photo"), 2);
     ScriptDialog<TCompress>(true, [](TCompress& c) { c.TrackBar1Change(5); });
-    ASSERT_TRUE(f.SaveAsClick());
+    ASSERT_TRUE(f.Files.SaveAsClick());
     SaveAnswer(Path("best"), 2);
     ScriptDialog<TCompress>(true, [](TCompress& c) {
         EXPECT_EQ(c.Quality(), 5);
         c.UpDown1Change(100);
     });
-    ASSERT_TRUE(f.SaveAsClick());
+    ASSERT_TRUE(f.Files.SaveAsClick());
     EXPECT_EQ(platform.TextsOf("ShowModal"),
               (std::vector<std::string>{"TCompress", "TCompress", "TCompress"}));
     // Quality 5 gives a much smaller file than quality 100.
@@ -238,14 +238,14 @@ TEST_F(Saving, GifDialogCountsColoursAndWritesTheChosenDepth) {
         shown = g.InfoText;
         g.Choice = TGifType::Two;
     });
-    ASSERT_TRUE(f.SaveAsClick());
+    ASSERT_TRUE(f.Files.SaveAsClick());
     EXPECT_EQ(shown, "Данное изображение содержит " + std::to_string(colours) + " цветов.");
     EXPECT_LE(codecs::CountDistinctColours(codecs::LoadPicture(Path("anim.gif"))), 2);
-    EXPECT_EQ(f.GifType.Choice, TGifType::Two); // kept for the next use
+    EXPECT_EQ(f.Files.GifType.Choice, TGifType::Two); // kept for the next use
 
     SaveAnswer(Path("none"), 3);
     ScriptDialog<TGifType>(false);
-    EXPECT_FALSE(f.SaveAsClick());
+    EXPECT_FALSE(f.Files.SaveAsClick());
     EXPECT_FALSE(Exists(Path("none.gif")));
 }
 
@@ -255,16 +255,16 @@ TEST_F(Saving, WritingOverAnotherExistingNameAsksFirst) {
     const std::string target = MakePicture("old.png", Picture(2, 2));
     SaveAnswer(Path("old"), 4);
     platform.MessageAnswers.push_back(TMsgAnswer::Cancel);
-    EXPECT_FALSE(f.SaveAsClick());
+    EXPECT_FALSE(f.Files.SaveAsClick());
     EXPECT_EQ(codecs::LoadPicture(target).Width(), 2);
     EXPECT_EQ(platform.TextsOf("MessageBox").back(), "Файл " + target + " уже существует. Заменить его?");
     SaveAnswer(Path("old"), 4);
     platform.MessageAnswers.push_back(TMsgAnswer::Ok);
-    EXPECT_TRUE(f.SaveAsClick());
+    EXPECT_TRUE(f.Files.SaveAsClick());
     EXPECT_EQ(codecs::LoadPicture(target).Width(), 6);
     // The name the dialog confirmed itself is not asked about again.
     SaveAnswer(target, 4);
-    EXPECT_TRUE(f.SaveAsClick());
+    EXPECT_TRUE(f.Files.SaveAsClick());
     EXPECT_EQ(platform.CountOf("MessageBox"), 2);
 }
 
@@ -272,10 +272,10 @@ TEST_F(Saving, ExportItemsPreselectTheirFilter) {
     StartWithPicture();
     for (int p = 0; p < 5; ++p) {
         platform.SaveAnswers.push_back(std::nullopt);
-        form->ExportClick(p);
+        form->Files.ExportClick(p);
         EXPECT_EQ(platform.SaveOptions.back().FilterIndex, p + 1);
     }
-    EXPECT_FALSE(form->ExportClick(5)); // the project filter is no export format
+    EXPECT_FALSE(form->Files.ExportClick(5)); // the project filter is no export format
     EXPECT_EQ(platform.CountOf("SaveFileDialog"), 5);
     const TMenuItem* tiff = form->FindItem("Файл", "В формат TIFF");
     ASSERT_NE(tiff, nullptr);
@@ -286,19 +286,19 @@ TEST_F(Saving, ExportItemsPreselectTheirFilter) {
 
 TEST_F(Saving, WriteFailureKeepsTheDocumentModified) {
     StartWithPicture();
-    form->OpenDialogFileName = Path("no/such/folder/x.bmp");
-    EXPECT_THROW(form->SaveClick(), Error);
+    form->Files.OpenDialogFileName = Path("no/such/folder/x.bmp");
+    EXPECT_THROW(form->Files.SaveClick(), Error);
     EXPECT_TRUE(form->Doc.IsModified());
     SaveAnswer(Path("no/such/folder/y"), 4);
-    EXPECT_THROW(form->SaveAsClick(), Error);
+    EXPECT_THROW(form->Files.SaveAsClick(), Error);
     EXPECT_TRUE(form->Doc.IsModified());
-    EXPECT_TRUE(form->SaveDialogFileName.empty());
+    EXPECT_TRUE(form->Files.SaveDialogFileName.empty());
 }
 
 TEST_F(Saving, EmptyDocumentSavesNothing) {
     Start();
-    EXPECT_FALSE(form->SaveClick());
-    EXPECT_FALSE(form->SaveAsClick());
+    EXPECT_FALSE(form->Files.SaveClick());
+    EXPECT_FALSE(form->Files.SaveAsClick());
     EXPECT_EQ(platform.CountOf("SaveFileDialog"), 0);
 }
 
@@ -333,14 +333,37 @@ TEST(SaveDialogs, DistinctColoursIgnoreAlpha) {
 }
 
 TEST(SaveDialogs, SaveKindsAndTargets) {
-    EXPECT_EQ(SaveKindOf("a.JpEg"), TSaveKind::Jpeg);
-    EXPECT_EQ(SaveKindOf("a.qrv"), TSaveKind::Project);
-    EXPECT_EQ(SaveKindOf("a.tif"), TSaveKind::None);
-    EXPECT_EQ(SaveKindOf("dir.png/a"), TSaveKind::None);
+    auto saved = [](const char* name) {
+        const TFormatRow* row = SavedFormatOf(name);
+        return row ? std::optional(row->Format) : std::nullopt;
+    };
+    EXPECT_EQ(saved("a.JpEg"), TPictureFormat::Jpeg);
+    EXPECT_EQ(saved("a.qrv"), TPictureFormat::Project);
+    EXPECT_EQ(saved("a.tif"), std::nullopt);
+    EXPECT_EQ(saved("dir.png/a"), std::nullopt);
     EXPECT_EQ(SaveAsTarget("photo.jpg", 2), (TSaveAsTarget{"photo.jpg", 2}));
     EXPECT_EQ(SaveAsTarget("photo.jpg", 4), (TSaveAsTarget{"photo.jpg", 2}));
     EXPECT_EQ(SaveAsTarget("photo.TIFF", 1), (TSaveAsTarget{"photo.TIFF", 5}));
     EXPECT_EQ(SaveAsTarget("photo.qrv", 4), (TSaveAsTarget{"photo.qrv", kProjectFilterIndex}));
     EXPECT_EQ(SaveAsTarget("photo.png.old", 4), (TSaveAsTarget{"photo.png.old.png", 4}));
     EXPECT_EQ(SaveAsTarget("dir.jpg/photo", 6), (TSaveAsTarget{"dir.jpg/photo.qrv", kProjectFilterIndex}));
+}
+
+TEST_F(Saving, OneFormatTableGivesTheFilterAndTheExportItems) {
+    Start();
+    EXPECT_EQ(kSaveFilter, "Bitmaps (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|GIF Image (*.gif)|*.gif|"
+                           "PNG Image (*.png)|*.png|TIFF Image (*.tif)|*.tif|Проект Korvalis (*.qrv)|*.qrv");
+    // The export submenu lists the table's exporting rows in order, each preselecting its filter.
+    const TMenuItem* exports = form->FindItem("Файл", "Экспорт изображения");
+    ASSERT_NE(exports, nullptr);
+    const char* captions[] = {"В формат BMP", "В формат JPEG", "В формат GIF", "В формат PNG",
+                              "В формат TIFF"};
+    ASSERT_EQ(exports->Items.size(), std::size(captions));
+    for (int p = 0; p < int(std::size(captions)); ++p) {
+        EXPECT_EQ(exports->Items[std::size_t(p)].Caption, captions[p]);
+        ASSERT_NE(ExportFormat(p), nullptr);
+        EXPECT_EQ(SaveAsExtension(FilterIndexOf(ExportFormat(p)->Format)), SaveAsExtension(p + 1));
+    }
+    EXPECT_EQ(ExportFormat(-1), nullptr);
+    EXPECT_EQ(ExportFormat(5), nullptr); // the project is saved, not exported
 }

@@ -105,8 +105,8 @@ TEST_F(Settings, MissingFilesMeanDefaultsAndAreWrittenAtExit) {
     TMainForm& f = *form;
     EXPECT_EQ(platform.CountOf("MessageBox"), 0);
     EXPECT_EQ(f.Recent.Captions, std::vector<std::string>{"Empty"});
-    EXPECT_TRUE(f.ModernStyle);
-    EXPECT_TRUE(f.SidePanelRight);
+    EXPECT_TRUE(f.Shell.ModernStyle);
+    EXPECT_TRUE(f.Shell.SidePanelRight);
     EXPECT_EQ(f.Doc.History.UndoKind, kHistNone);
     EXPECT_TRUE(f.CloseQuery());
     f.FormClose();
@@ -144,8 +144,8 @@ TEST_F(Settings, WindowRecordIsAppliedAndClampedToTheScreen) {
         EXPECT_EQ(form->Top, c.top) << c.what;
         EXPECT_EQ(form->Width, c.width) << c.what;
         EXPECT_EQ(form->Height, c.height) << c.what;
-        EXPECT_EQ(form->ModernStyle, c.modern) << c.what;
-        EXPECT_EQ(form->StepsPanelChecked, c.steps) << c.what;
+        EXPECT_EQ(form->Shell.ModernStyle, c.modern) << c.what;
+        EXPECT_EQ(form->Shell.StepsPanelChecked, c.steps) << c.what;
     }
 }
 
@@ -156,9 +156,9 @@ TEST_F(Settings, StepsPanelFieldSurvivesEveryRunUnchanged) {
     WriteText(Prog("CForm.atp"), rec);
     for (int run = 0; run < 3; ++run) {
         Start();
-        EXPECT_TRUE(form->StepsPanelChecked);
-        form->StepsPanelChecked = run % 2 == 0;
-        form->ModernStyle = true;
+        EXPECT_TRUE(form->Shell.StepsPanelChecked);
+        form->Shell.StepsPanelChecked = run % 2 == 0;
+        form->Shell.ModernStyle = true;
         form->Left = 20 + run;
         form->FormClose();
         const std::string now = ReadText(Prog("CForm.atp"));

@@ -155,11 +155,11 @@ TEST_F(Shell, PasteWithoutABitmapLoadsNothingButForgetsTheFileName) {
     form->SetItemEnabled("Файл", "Сохранить...", false);
     form->PasteAsNewClick(); // the clipboard holds no picture (text only, or nothing)
     EXPECT_TRUE(SamePixels(form->Doc.Base(), Picture(6, 4)));
-    EXPECT_TRUE(form->CurrentFileName().empty());
+    EXPECT_TRUE(form->Files.CurrentFileName().empty());
     EXPECT_TRUE(form->ItemEnabled("Файл", "Сохранить..."));
     EXPECT_TRUE(form->ItemEnabled("Файл", "Сохранить как..."));
     EXPECT_TRUE(UndoEnabled(form->Doc)); // nothing was replaced, so the step still applies
-    EXPECT_TRUE(form->Panel13Visible);
+    EXPECT_TRUE(form->Shell.Panel13Visible);
 }
 
 TEST_F(Shell, PasteAsNewReplacesTheDocumentAndItsHistory) {
@@ -169,7 +169,7 @@ TEST_F(Shell, PasteAsNewReplacesTheDocumentAndItsHistory) {
     form->Doc.Base().Clear(0xFF112233u); // an effect
     form->Doc.Select(&form->Doc.Layers().Add<TBitmapLayer>());
     form->Doc.ImgView.SetScale(2.0f);
-    form->SidePanelVisible = form->SidePanelChecked = false;
+    form->Shell.SidePanelVisible = form->Shell.SidePanelChecked = false;
     form->Doc.Modified = kMarkClean;
 
     TBitmap32 pasted = Picture(3, 5, 9);
@@ -183,11 +183,11 @@ TEST_F(Shell, PasteAsNewReplacesTheDocumentAndItsHistory) {
     EXPECT_EQ(form->Doc.Layers().Count(), 0);
     EXPECT_EQ(form->Doc.Selection(), nullptr);
     EXPECT_FLOAT_EQ(form->Doc.ImgView.Scale(), 2.0f); // the scale stays
-    EXPECT_TRUE(form->SidePanelVisible);
-    EXPECT_TRUE(form->SidePanelChecked);
+    EXPECT_TRUE(form->Shell.SidePanelVisible);
+    EXPECT_TRUE(form->Shell.SidePanelChecked);
     EXPECT_TRUE(form->FindItem("Вид", "Панель настройки")->Checked);
-    EXPECT_TRUE(form->Panel13Visible);
-    EXPECT_TRUE(form->CurrentFileName().empty());
+    EXPECT_TRUE(form->Shell.Panel13Visible);
+    EXPECT_TRUE(form->Files.CurrentFileName().empty());
     // Undo must not bring the previous document's picture into the pasted one.
     form->MenuOpened("Правка");
     EXPECT_FALSE(form->ItemEnabled("Правка", "Отменить"));
@@ -206,23 +206,23 @@ TEST_F(Shell, PasteStoppedByTheSaveQuestionTouchesNothing) {
     EXPECT_EQ(platform.TextsOf("MessageBox"), std::vector<std::string>{kAskToSaveText});
     EXPECT_EQ(platform.CountOf("ClipboardGetBitmap"), 0);
     EXPECT_EQ(form->Doc.Base().Width(), 6);
-    EXPECT_FALSE(form->CurrentFileName().empty());
+    EXPECT_FALSE(form->Files.CurrentFileName().empty());
     EXPECT_TRUE(form->EffectSnapshot.Empty()); // emptied before the question
 }
 
 TEST_F(Shell, PanelStyleKeepsTheModifiedMark) {
     Start();
     // The window's answer to a shell change may resize the view; that must not count as an edit.
-    form->OnShellChanged = [&] { form->Doc.Modified = kMarkModified; };
+    form->Shell.OnShellChanged = [&] { form->Doc.Modified = kMarkModified; };
     for (int mark : {kMarkClean, kMarkModified}) {
         form->Doc.Modified = mark;
         form->PanelStyleClick(false);
         EXPECT_EQ(form->Doc.Modified, mark);
-        EXPECT_FALSE(form->ModernStyle);
+        EXPECT_FALSE(form->Shell.ModernStyle);
         EXPECT_TRUE(form->FindItem("Вид", "Классический")->Checked);
         EXPECT_FALSE(form->FindItem("Вид", "Современный")->Checked);
         form->PanelStyleClick(false); // checking the checked one keeps it
-        EXPECT_FALSE(form->ModernStyle);
+        EXPECT_FALSE(form->Shell.ModernStyle);
         form->PanelStyleClick(true);
         EXPECT_EQ(form->Doc.Modified, mark);
         EXPECT_TRUE(form->FindItem("Вид", "Современный")->Checked);
@@ -236,17 +236,17 @@ TEST_F(Shell, PanelStyleKeepsTheModifiedMark) {
 TEST_F(Shell, PanelItemsToggleTheirChecks) {
     Start();
     int changes = 0;
-    form->OnShellChanged = [&] { ++changes; };
+    form->Shell.OnShellChanged = [&] { ++changes; };
     EXPECT_FALSE(form->FindItem("Вид", "Панель настройки")->Checked);
     form->SidePanelClick();
-    EXPECT_TRUE(form->SidePanelVisible);
+    EXPECT_TRUE(form->Shell.SidePanelVisible);
     EXPECT_TRUE(form->FindItem("Вид", "Панель настройки")->Checked);
     form->SidePanelClick();
-    EXPECT_FALSE(form->SidePanelVisible);
+    EXPECT_FALSE(form->Shell.SidePanelVisible);
     EXPECT_FALSE(form->FindItem("Вид", "Панель настройки")->Checked);
-    const bool steps = form->StepsPanelChecked;
+    const bool steps = form->Shell.StepsPanelChecked;
     form->StepsPanelClick();
-    EXPECT_EQ(form->StepsPanelChecked, !steps);
+    EXPECT_EQ(form->Shell.StepsPanelChecked, !steps);
     EXPECT_EQ(form->FindItem("Вид", "Панель этапов работы")->Checked, !steps);
     EXPECT_EQ(changes, 3);
 }
@@ -323,7 +323,7 @@ TEST_F(Shell, ZoomItemsReportTheNewScaleToTheWindow) {
     Start();
     Open(MakePicture("big.bmp", Picture(1600, 100)));
     int changes = 0;
-    form->OnShellChanged = [&] { ++changes; };
+    form->Shell.OnShellChanged = [&] { ++changes; };
     ASSERT_LT(form->Doc.ImgView.Scale(), 1.0f); // fitted on opening
     form->Doc.Modified = kMarkClean;
     EXPECT_TRUE(form->HandleShortcut("Ctrl+A"));
@@ -341,15 +341,15 @@ TEST_F(Shell, DroppedFileAsksToSaveFirst) {
     const std::string other = MakePicture("b.png", Picture(3, 3, 5));
     form->Doc.Modified = kMarkModified;
     platform.MessageAnswers.push_back(TMsgAnswer::Cancel);
-    EXPECT_FALSE(form->OpenDroppedFile(other));
+    EXPECT_FALSE(form->Files.OpenDroppedFile(other));
     EXPECT_EQ(form->Doc.Base().Width(), 6);
     platform.MessageAnswers.push_back(TMsgAnswer::No);
     RecordEffectStep(form->Doc);
-    EXPECT_TRUE(form->OpenDroppedFile(other));
+    EXPECT_TRUE(form->Files.OpenDroppedFile(other));
     EXPECT_TRUE(SamePixels(form->Doc.Base(), Picture(3, 3, 5)));
-    EXPECT_EQ(form->CurrentFileName(), other);
+    EXPECT_EQ(form->Files.CurrentFileName(), other);
     EXPECT_FALSE(UndoEnabled(form->Doc));
     EXPECT_FALSE(form->Doc.IsModified());
-    EXPECT_TRUE(form->SidePanelVisible);
+    EXPECT_TRUE(form->Shell.SidePanelVisible);
     EXPECT_EQ(form->Recent.Captions.front(), other);
 }

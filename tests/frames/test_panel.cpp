@@ -37,8 +37,9 @@ struct PanelFixture : FormFixture {
     TFrameCommands& Commands() {
         Start();
         cmd = std::make_unique<TFrameCommands>(*form);
-        form->OnShellChanged = [this] {
-            shell.push_back({form->PresetButtonsVisible, form->PBRVisible, form->PBRPosition});
+        form->Shell.OnShellChanged = [this] {
+            shell.push_back(
+                {form->Shell.PresetButtonsVisible, form->Shell.PBRVisible, form->Shell.PBRPosition});
         };
         return *cmd;
     }

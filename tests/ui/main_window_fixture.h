@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/bitmap32.h"
+#include "tests/ui/editor_window.h"
 #include "tests/ui/ui_test_util.h"
 #include "ui/main_window.h"
 #include "ui/qt_platform.h"
@@ -30,7 +31,7 @@ class MainWindowFixture : public ::testing::Test {
         std::filesystem::create_directories(dir / "prog");
         platform = std::make_unique<ui::QtPlatform>();
         platform->SetProgramFolder((dir / "prog").string());
-        window = std::make_unique<ui::MainWindow>(*platform);
+        window = MakeEditorWindow(*platform);
         if (fSize.isValid()) window->resize(fSize);
         window->show();
         QApplication::processEvents();

@@ -98,7 +98,7 @@ TEST_F(AdjustDialogsTest, ImageSizeSpinBoxesShowTheCoupling) {
     Run("Размер изображения");
     EXPECT_EQ(form->Doc.Base().Width(), 30);
     EXPECT_EQ(form->Doc.Base().Height(), 20);
-    EXPECT_EQ(form->StatusPanel1, "30x20");
+    EXPECT_EQ(form->Shell.StatusPanel1, "30x20");
 }
 
 TEST_F(AdjustDialogsTest, CropDragsTheRectangleAndCropsAfterTheQuestion) {

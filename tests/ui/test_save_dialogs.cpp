@@ -202,7 +202,7 @@ TEST_F(SaveDialogsTest, SaveAsJpegAndGifThroughTheMenuWritesFilesThatOpenAgain) 
     });
     window->ActionFor("Файл", "Сохранить как...")->trigger();
     EXPECT_TRUE(compressShown);
-    EXPECT_EQ(window->Form().Compress.Quality(), 95);
+    EXPECT_EQ(window->Form().Files.Compress.Quality(), 95);
 
     answerSaveDialog(3);
     std::string gifInfo;

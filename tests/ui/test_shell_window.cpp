@@ -211,9 +211,9 @@ TEST_F(ShellWindowTest, TopBarAndSidePanelAppearWithAPicture) {
     // During a frame build the progress bar takes the preset buttons' place.
     EXPECT_TRUE(window->SaveFrameButton()->isVisible());
     EXPECT_FALSE(window->ProgressBar()->isVisible());
-    Form().PresetButtonsVisible = false;
-    Form().PBRVisible = true;
-    Form().PBRPosition = 3;
+    Form().Shell.PresetButtonsVisible = false;
+    Form().Shell.PBRVisible = true;
+    Form().Shell.PBRPosition = 3;
     Form().ShellChanged();
     EXPECT_FALSE(window->SaveFrameButton()->isVisible());
     EXPECT_FALSE(window->LoadFrameButton()->isVisible());
@@ -416,7 +416,7 @@ TEST_F(ShellWindowTest, PlacementAndStyleComeFromTheSettingsFileAndGoBackToIt) {
     std::ofstream(dir / "prog" / "CForm.atp", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 
-    window = std::make_unique<ui::MainWindow>(*platform);
+    window = test::MakeEditorWindow(*platform);
     window->show();
     QApplication::processEvents();
     EXPECT_EQ(window->size(), QSize(760, 540));
@@ -441,8 +441,8 @@ TEST_F(ShellWindowTest, CommandLineFileOpensWhenTheWindowIsFirstShown) {
     window.reset();
     const std::string name = Write(Stripes(40, 30), "my photo.bmp");
     const auto blank = name.find(' ');
-    window = std::make_unique<ui::MainWindow>(
-        *platform, std::vector<std::string>{name.substr(0, blank), name.substr(blank + 1)});
+    window = test::MakeEditorWindow(*platform,
+                                    std::vector<std::string>{name.substr(0, blank), name.substr(blank + 1)});
     EXPECT_TRUE(Form().Doc.Empty()); // not before it shows
     window->show();
     for (int i = 0; i < 5 && Form().Doc.Empty(); ++i)
@@ -466,7 +466,7 @@ TEST_F(ShellWindowTest, DroppedPictureFileIsOpened) {
     for (int i = 0; i < 5 && Form().Doc.Empty(); ++i)
         QApplication::processEvents();
     EXPECT_EQ(Form().Doc.Base().Width(), 12);
-    EXPECT_EQ(Form().CurrentFileName(), name);
+    EXPECT_EQ(Form().Files.CurrentFileName(), name);
 }
 
 TEST_F(ShellWindowTest, ExitWritesTheRecentListAndClosesTheWindow) {
