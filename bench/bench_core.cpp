@@ -24,7 +24,7 @@ namespace {
 
 using namespace kv;
 
-// The 24-megapixel sample photo of data/ (the small sample photo when it is absent);
+// The largest sample photo of data/ (the small one when it is absent);
 // KV_BENCH_PHOTO in the environment names another.
 const TBitmap32& Photo() {
     static const TBitmap32 photo = [] {

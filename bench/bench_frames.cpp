@@ -40,7 +40,7 @@ fs::path ProgramFolder() {
     return ec ? fs::current_path() : exe.parent_path();
 }
 
-// The 24-megapixel sample photo (or the small one) resampled to 6000 x 4000 with sfLinear2, made once.
+// The largest sample photo (or the small one) resampled to 6000 x 4000 with sfLinear2, made once.
 const TBitmap32& Photo24MP() {
     static const TBitmap32 photo = [] {
         const char* env = std::getenv("KV_BENCH_PHOTO");

@@ -7,7 +7,7 @@ find_convert() {
     [ -x "$convert" ] || convert="$(command -v convert)" || { echo "$1: ImageMagick convert not found" >&2; exit 1; }
 }
 
-# Sets `photo` to the input photo: KV_BENCH_PHOTO, else the 24-megapixel sample, else the small one.
+# Sets `photo` to the input photo: KV_BENCH_PHOTO, else the largest sample photo, else the small one.
 pick_photo() {
     photo="${KV_BENCH_PHOTO:-$here/data/svalbard.jpg}"
     [ -f "$photo" ] || photo="$here/data/coffee.png"

@@ -424,7 +424,7 @@ void PrintUsage(std::ostream& out) {
            "Opens every INPUT (a picture file, a .qrv project, or a folder of them) as the editor's\n"
            "\"Открыть\" does, applies the STEPS in the order given, each exactly as the editor's command\n"
            "of the same name, and writes the result as \"Сохранить как...\" does. Folders give their\n"
-           "picture files (.bmp .jpg .jpeg .jpe .png .gif .ico .pcx .tga .qrv), sorted by name.\n"
+           "picture files (.bmp .jpg .jpeg .jpe .png .gif .ico .pcx .tga .tif .tiff .qrv), sorted by name.\n"
            "\n"
            "Output:\n"
            "  -o, --output PATH     a file for a single INPUT, else a folder (made when missing; the\n"
