@@ -47,7 +47,8 @@ int MatMargin(int cleanWidth, int pole) {
     return RoundI(cleanWidth * (pole / 100.0));
 }
 
-void MatIt(TDocument& doc, const FrameSettings& s, const std::string& programFolder, TPlatform& platform) {
+void MatIt(TDocument& doc, const FrameSettings& s, const std::string& programFolder,
+           TMessageService& platform) {
     const int Wu = doc.CleanPhoto.Width(), Hu = doc.CleanPhoto.Height();
     if (Wu <= 0 || Hu <= 0 || doc.Base().Empty()) return;
     const TTextureContext ctx{true, TonedColor(s.MoColor, s.MatteTone)};
