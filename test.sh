@@ -40,11 +40,10 @@ stage "Format check"
 stage "Build"
 "$here/scripts/build.sh"
 
-# Qt, fontconfig and the libraries under them keep caches until exit; only those leaks are
-# suppressed, never one of ours.
+# Leak detection stays on for the UI tests too: Qt's offscreen platform leaves nothing behind that
+# would need a suppression.
 sanitizer_env=(
   ASAN_OPTIONS=detect_leaks=1:strict_init_order=1
-  LSAN_OPTIONS="suppressions=$here/scripts/lsan-qt.supp:print_suppressions=0"
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 )
 asan_suites="core_tests document_tests effects_tests adjust_tests frames_tests app_tests artgen_tests ui_tests"
