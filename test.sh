@@ -1,23 +1,71 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test headless; prints the ctest summary.
-# A second, smaller run repeats the logic tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the formatting, builds, and runs every test headless; prints the
+# ctest summary and the time of each stage. Two more builds repeat tests under sanitizers: every
+# headless suite under AddressSanitizer and UndefinedBehaviorSanitizer (the UI tests on Qt's
+# offscreen platform), and the batch tool's tests under ThreadSanitizer. Each sanitizer build makes
+# only the targets its suites need.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-"$here/scripts/install-deps.sh"
-"$here/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
-echo "== Sanitizer build (ASan + UBSan) of the logic tests =="
-asan_suites="core_tests document_tests effects_tests adjust_tests frames_tests"
-cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON \
-      -DKV_BUILD_UI=OFF -DKV_BUILD_BENCH=OFF >/dev/null
-cmake --build "$here/build-asan" --parallel "$jobs" --target $asan_suites
-for t in $asan_suites; do
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "$here/build-asan/bin/$t" --gtest_brief=1
-done
-echo "Sanitizer run passed."
+stage_names=()
+stage_secs=()
+stage_start=0
+stage() {
+  stage_end
+  echo "== $1 =="
+  stage_names+=("$1")
+  stage_start=$SECONDS
+}
+stage_end() {
+  if [ ${#stage_names[@]} -gt ${#stage_secs[@]} ]; then stage_secs+=($((SECONDS - stage_start))); fi
+}
+report_times() {
+  stage_end
+  echo "== Stage times =="
+  for i in "${!stage_secs[@]}"; do
+    printf '%6ds  %s\n' "${stage_secs[$i]}" "${stage_names[$i]}"
+  done
+  printf '%6ds  total\n' "$SECONDS"
+}
+trap report_times EXIT
 
-echo "== Tests =="
+stage "Dependencies"
+"$here/scripts/install-deps.sh"
+
+stage "Format check"
+"$here/scripts/format.sh" --check
+
+stage "Build"
+"$here/scripts/build.sh"
+
+# Leak detection stays on for the UI tests too: Qt's offscreen platform leaves nothing behind that
+# would need a suppression.
+sanitizer_env=(
+  ASAN_OPTIONS=detect_leaks=1:strict_init_order=1
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+)
+asan_suites="core_tests document_tests effects_tests adjust_tests frames_tests app_tests artgen_tests ui_tests"
+stage "ASan+UBSan build"
+cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON \
+      -DKV_BUILD_BENCH=OFF >/dev/null
+cmake --build "$here/build-asan" --parallel "$jobs" --target $asan_suites
+stage "ASan+UBSan tests"
+for t in $asan_suites; do
+  echo "-- $t"
+  env "${sanitizer_env[@]}" "$here/build-asan/bin/$t" --gtest_brief=1
+done
+
+# The batch tool processes files on worker threads and splits pixel loops over cores; its tests run
+# the tool itself, built with ThreadSanitizer too.
+stage "TSan build"
+cmake -S "$here" -B "$here/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_TSAN=ON \
+      -DKV_BUILD_UI=OFF -DKV_BUILD_BENCH=OFF >/dev/null
+cmake --build "$here/build-tsan" --parallel "$jobs" --target app_tests
+stage "TSan tests"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$here/build-tsan/bin/app_tests" --gtest_brief=1
+
+stage "Tests"
 cd "$here/build"
 ctest --output-on-failure --parallel "$jobs" --timeout 600

@@ -1,8 +1,8 @@
 #pragma once
 // Colour adjustments: balance, brightness/contrast, the one-colour tint (sepia, tints of one
 // colour), black-and-white, and keying a colour out to transparency.
+#include "core/bitmap24.h"
 #include "core/bitmap32.h"
-#include "effects/bitmap24.h"
 
 namespace kv {
 

@@ -4,13 +4,11 @@
 file(GLOB kv_artgen_lib_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/artgen/*.cpp)
 list(FILTER kv_artgen_lib_srcs EXCLUDE REGEX "/main\\.cpp$")
 add_library(kvartgen STATIC ${kv_artgen_lib_srcs})
-target_include_directories(kvartgen PUBLIC ${CMAKE_SOURCE_DIR})
+kv_include_root(kvartgen PUBLIC kvartgen artgen)
 target_link_libraries(kvartgen PUBLIC kvlogic)
-kv_warnings(kvartgen)
 
 add_executable(artgen ${CMAKE_SOURCE_DIR}/artgen/main.cpp)
 target_link_libraries(artgen PRIVATE kvartgen)
-kv_warnings(artgen)
 
 set(kv_artgen_stamp ${CMAKE_BINARY_DIR}/artgen.stamp)
 add_custom_command(OUTPUT ${kv_artgen_stamp}

@@ -36,7 +36,7 @@ bool SaveEnabledAfterCommandLine(const std::string& fileName) {
                  {".gif", ".GIF", ".JPG", ".jpg", ".JPEG", ".jpeg", ".BMP", ".bmp", ".qrv", ".QRV"});
 }
 
-TLoadedFile LoadDocumentFile(const std::string& fileName, TPlatform& platform) {
+TLoadedFile LoadDocumentFile(const std::string& fileName, TMetafileService& platform) {
     TLoadedFile f;
     const std::string ext = codecs::ExtensionOf(fileName);
     if (ext == ".qrv") {

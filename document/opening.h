@@ -10,7 +10,7 @@
 namespace kv {
 
 class TDocument;
-class TPlatform;
+class TMetafileService;
 
 inline const std::string kOpenFilter =
     "Все форматы|*.qrv;*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.jpe;*.tif;*.tiff|GIF Image "
@@ -36,7 +36,7 @@ struct TLoadedFile {
 };
 // Decodes a file completely (projects validated as a whole); throws on any fault. Metafiles are
 // rendered at their natural size through the platform.
-TLoadedFile LoadDocumentFile(const std::string& fileName, TPlatform& platform);
+TLoadedFile LoadDocumentFile(const std::string& fileName, TMetafileService& platform);
 // Start new content, then the base picture (and for a project the restored layers over the
 // stored base picture).
 void ApplyLoadedFile(TDocument& doc, TLoadedFile&& file);

@@ -1,13 +1,14 @@
 #pragma once
-// TPlatform: every service the logic asks of the window system and the operating system. The Qt
-// editor implements it in ui/; tests use the scripted FakePlatform of tests/support/. Plain value
-// types only. Folder listing, file times and file reading/writing go through std::filesystem in
-// the logic itself and are not part of this interface.
+// The services the logic asks of the window system and the operating system, one narrow interface
+// per service, and TPlatform, all of them together: what the editor's main form is given. Code
+// that needs one service takes that interface. The Qt editor implements TPlatform in ui/, the
+// batch tool in app/batch/, headless tools use TQuietPlatform and tests the scripted FakePlatform
+// of tests/support/. Plain value types only. Folder listing, file times and file reading/writing go
+// through std::filesystem in the logic itself and are not part of these interfaces.
 #include "core/bitmap32.h"
 #include "core/color32.h"
 #include "core/geometry.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -63,19 +64,28 @@ struct TPrintTarget {
     std::string Name;
 };
 
-class TPlatform {
+// Modal message box with one of the three button sets.
+class TMessageService {
   public:
-    virtual ~TPlatform() = default;
-
-    // Modal message box with one of the three button sets.
+    virtual ~TMessageService() = default;
     virtual TMsgAnswer MessageBox(const std::string& text, TMsgButtons buttons) = 0;
+};
 
+// The windows of dialog models.
+class TDialogService {
+  public:
+    virtual ~TDialogService() = default;
     // Modal dialog: shows the model's window and waits until it closes.
     virtual TModalResult ShowModal(TDialogModel& dialog) = 0;
     // Non-blocking tool window that stays on top while the main window keeps working.
     virtual void ShowToolWindow(TDialogModel& dialog) = 0;
     virtual void HideToolWindow(TDialogModel& dialog) = 0;
+};
 
+// The system's standard dialogs: colour, font, opening and saving files.
+class TCommonDialogService {
+  public:
+    virtual ~TCommonDialogService() = default;
     // Colour dialog: the confirmed colour or nothing on cancel (Windows colour values).
     virtual std::optional<TWinColor> ColorDialog(TWinColor start) = 0;
     // Font dialog: the confirmed font or nothing on cancel.
@@ -83,6 +93,11 @@ class TPlatform {
     // File dialogs: the chosen name and filter index, or nothing on cancel.
     virtual std::optional<TFileDialogResult> OpenFileDialog(const TFileDialogOptions& options) = 0;
     virtual std::optional<TFileDialogResult> SaveFileDialog(const TFileDialogOptions& options) = 0;
+};
+
+class TPrintService {
+  public:
+    virtual ~TPrintService() = default;
 
     // Printing. Failures throw kv::Error with the system's text. Resolution and printable area
     // are those of the current print target.
@@ -97,46 +112,64 @@ class TPlatform {
     virtual void EndPrintJob() = 0;
     virtual void AbortPrintJob() = 0;
     virtual TPoint ScreenResolution() = 0; // pixels per inch
+};
 
-    // Clipboard.
+class TClipboardService {
+  public:
+    virtual ~TClipboardService() = default;
     virtual void ClipboardPutBitmap(const TBitmap32& picture) = 0;
     virtual bool ClipboardHasBitmap() = 0;
     virtual bool ClipboardGetBitmap(TBitmap32& picture) = 0; // false when none; alpha 255
+};
 
-    // Shell. ShellOpenFile opens a file with its viewer, maximised, and answers false when the
-    // system has no program to show it (then nothing was started).
+class TShellService {
+  public:
+    virtual ~TShellService() = default;
+    // Opens a file with its viewer, maximised; answers false when the system has no program to
+    // show it (then nothing was started).
     virtual bool ShellOpenFile(const std::string& fileName) = 0;
     virtual void ShellOpenUrl(const std::string& url) = 0;
     virtual void ShellMailTo(const std::string& address) = 0;
+};
 
-    // One-shot timer: fn runs once on the event loop after periodMs. Returns an id for Cancel.
-    virtual int StartTimer(int periodMs, std::function<void()> fn) = 0;
-    virtual void CancelTimer(int id) = 0;
+class TEventLoopService {
+  public:
+    virtual ~TEventLoopService() = default;
     // Handles pending window messages during long work.
     virtual void ProcessMessages() = 0;
+};
 
+class TTextService {
+  public:
+    virtual ~TTextService() = default;
     // Text without smoothing, in font's colour made opaque; (x, y) is the top-left of the text.
     virtual void DrawText(TBitmap32& dst, int x, int y, const std::string& text, const TFontSpec& font) = 0;
     virtual TExtent TextExtent(const std::string& text, const TFontSpec& font) = 0;
+};
 
+class TMetafileService {
+  public:
+    virtual ~TMetafileService() = default;
     // Metafiles (.wmf, .emf): natural size in pixels, and rendering scaled to width x height over
     // a zeroed 32-bit picture (unpainted pixels stay 0). Unreadable files throw kv::Error.
     virtual TExtent MetafileSize(const std::string& fileName) = 0;
     virtual void RenderMetafile(const std::string& fileName, int width, int height, TBitmap32& dst) = 0;
+};
 
-    // Filled ellipse inscribed in bounds, colour copied (not blended).
-    virtual void FillEllipse(TBitmap32& dst, const TRect& bounds, TColor32 color) = 0;
-    // src drawn onto dst at (x, y), pixels whose colour channels equal transparent's left out.
-    virtual void DrawTransparent(TBitmap32& dst, int x, int y, const TBitmap32& src,
-                                 TColor32 transparent) = 0;
-
+class TFolderService {
+  public:
+    virtual ~TFolderService() = default;
     // The executable's folder and the current working folder, each ending with a separator.
     virtual std::string ProgramFolder() = 0;
     virtual std::string WorkingFolder() = 0;
+};
 
+// What the editor shows of the picture outside its dialogs.
+class TViewService {
+  public:
+    virtual ~TViewService() = default;
     // Pointer shape over the view.
     virtual void SetViewCursor(TCursorShape shape) = 0;
-
     // Full-screen preview: a borderless black screen showing the picture centred, scaled to fit
     // with its aspect kept (nearest pixels); returns when the user presses Esc or clicks. A
     // platform without a screen shows nothing.
@@ -147,5 +180,17 @@ class TPlatform {
     // without a screen shows nothing.
     virtual void ShowHelpWindow(const std::string& page) { (void)page; }
 };
+
+class TPlatform : public TMessageService,
+                  public TDialogService,
+                  public TCommonDialogService,
+                  public TPrintService,
+                  public TClipboardService,
+                  public TShellService,
+                  public TEventLoopService,
+                  public TTextService,
+                  public TMetafileService,
+                  public TFolderService,
+                  public TViewService {};
 
 } // namespace kv

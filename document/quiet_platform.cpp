@@ -54,10 +54,6 @@ bool TQuietPlatform::ShellOpenFile(const std::string&) {
 }
 void TQuietPlatform::ShellOpenUrl(const std::string&) {}
 void TQuietPlatform::ShellMailTo(const std::string&) {}
-int TQuietPlatform::StartTimer(int, std::function<void()>) {
-    return 0;
-}
-void TQuietPlatform::CancelTimer(int) {}
 void TQuietPlatform::ProcessMessages() {}
 void TQuietPlatform::DrawText(TBitmap32&, int, int, const std::string&, const TFontSpec&) {}
 TExtent TQuietPlatform::TextExtent(const std::string&, const TFontSpec&) {
@@ -67,8 +63,6 @@ TExtent TQuietPlatform::MetafileSize(const std::string&) {
     return TExtent{};
 }
 void TQuietPlatform::RenderMetafile(const std::string&, int, int, TBitmap32&) {}
-void TQuietPlatform::FillEllipse(TBitmap32&, const TRect&, TColor32) {}
-void TQuietPlatform::DrawTransparent(TBitmap32&, int, int, const TBitmap32&, TColor32) {}
 std::string TQuietPlatform::ProgramFolder() {
     return Folder;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // TQuietPlatform: a TPlatform for work that runs without a window system, such as building the
 // installed artwork or timing the frame build. It shows nothing: message boxes and dialogs answer
-// Cancel or nothing, printing, the clipboard, the shell and timers do nothing, and the small raster
-// services draw nothing. Folder is returned as both the program and the working folder. Derive to
-// change an answer (e.g. to treat any message as a fault). Not the scripted test platform, which
-// records calls, nor the batch tool's platform, which draws text and reports to the console.
+// Cancel or nothing, printing, the clipboard and the shell do nothing, and text and metafiles draw
+// nothing. Folder is returned as both the program and the working folder. Derive to change an
+// answer, as the batch tool's platform does (any message is a fault there). Not the scripted test
+// platform, which records calls.
 #include "document/platform.h"
 
 #include <string>
@@ -37,15 +37,11 @@ class TQuietPlatform : public TPlatform {
     bool ShellOpenFile(const std::string& fileName) override;
     void ShellOpenUrl(const std::string& url) override;
     void ShellMailTo(const std::string& address) override;
-    int StartTimer(int periodMs, std::function<void()> fn) override;
-    void CancelTimer(int id) override;
     void ProcessMessages() override;
     void DrawText(TBitmap32& dst, int x, int y, const std::string& text, const TFontSpec& font) override;
     TExtent TextExtent(const std::string& text, const TFontSpec& font) override;
     TExtent MetafileSize(const std::string& fileName) override;
     void RenderMetafile(const std::string& fileName, int width, int height, TBitmap32& dst) override;
-    void FillEllipse(TBitmap32& dst, const TRect& bounds, TColor32 color) override;
-    void DrawTransparent(TBitmap32& dst, int x, int y, const TBitmap32& src, TColor32 transparent) override;
     std::string ProgramFolder() override;
     std::string WorkingFolder() override;
     void SetViewCursor(TCursorShape shape) override;

@@ -3,7 +3,7 @@
 // selected bitmap layer's picture or, with no such selection, the base picture. A layer's alpha is
 // parked in AlphaStore as a grey picture and put back afterwards, so the layer keeps its
 // transparency while its colours change.
-#include "effects/bitmap24.h"
+#include "core/bitmap24.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // The effects library: pixel routines on the 24-bit working bitmap. They know nothing of layers,
 // history or dialogs. Routines that work in place visit rows top to bottom and columns left to
 // right unless noted; where later pixels read earlier results that order is part of the result.
-#include "effects/bitmap24.h"
+#include "core/bitmap24.h"
 
 #include <cstdint>
 

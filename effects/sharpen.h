@@ -1,6 +1,6 @@
 #pragma once
 // The 3 x 3 cross sharpen of the sharpen commands.
-#include "effects/bitmap24.h"
+#include "core/bitmap24.h"
 
 namespace kv {
 

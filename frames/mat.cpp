@@ -48,7 +48,8 @@ int MatMargin(int cleanWidth, int pole) {
     return RoundRatioI(cleanWidth, pole, 100);
 }
 
-void MatIt(TDocument& doc, const FrameSettings& s, const std::string& programFolder, TPlatform& platform) {
+void MatIt(TDocument& doc, const FrameSettings& s, const std::string& programFolder,
+           TMessageService& platform) {
     const int Wu = doc.CleanPhoto.Width(), Hu = doc.CleanPhoto.Height();
     if (Wu <= 0 || Hu <= 0 || doc.Base().Empty()) return;
     const TTextureContext ctx{true, TonedColor(s.MoColor, s.MatteTone)};

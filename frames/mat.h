@@ -7,7 +7,7 @@
 namespace kv {
 
 class TDocument;
-class TPlatform;
+class TMessageService;
 
 // The colour toned by t = MatteTone (−50..50) in HSL: t > 0 lighter by t/100; t < 0 the
 // complementary hue, lighter by |t|/200; t = 0 the colour itself. Lightness is limited to 0..1.
@@ -19,7 +19,8 @@ std::string PhotoFormMaskFile(int photoForm);
 // Replaces the base picture by the mat with the (shaped) photo in it, then draws the press-in.
 // Reads the mat settings; programFolder ends with a separator. A mask that cannot be read throws
 // the loader's error before the base picture changes.
-void MatIt(TDocument& doc, const FrameSettings& s, const std::string& programFolder, TPlatform& platform);
+void MatIt(TDocument& doc, const FrameSettings& s, const std::string& programFolder,
+           TMessageService& platform);
 
 // Mat margin P = round(W·Pole/100) for a clean photo of width W.
 int MatMargin(int cleanWidth, int pole);

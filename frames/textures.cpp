@@ -121,7 +121,7 @@ TBitmap32 LoadTexture(const std::string& fileName) {
 }
 
 bool TextureIt(TBitmap32& target, const FrameSettings& s, const TTextureContext& ctx, int pictureWidth,
-               TPlatform& platform) {
+               TMessageService& platform) {
     // Monochrome or not, and the tint. The settings are read only, so the mono colour of the
     // frame needs no restoring afterwards whatever happens.
     bool mono = false;

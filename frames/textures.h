@@ -8,7 +8,7 @@
 
 namespace kv {
 
-class TPlatform;
+class TMessageService;
 
 inline const std::string kChooseTextureText = "Пожалуйста, выберите текстуру.";
 
@@ -44,7 +44,7 @@ struct TTextureContext {
 // returns false with the target unchanged. A file that cannot be read (missing included) throws
 // the loader's error; a picture with no pixels is reported as unreadable.
 bool TextureIt(TBitmap32& target, const FrameSettings& s, const TTextureContext& ctx, int pictureWidth,
-               TPlatform& platform);
+               TMessageService& platform);
 
 // Loads a texture picture; an empty picture is an unreadable file.
 TBitmap32 LoadTexture(const std::string& fileName);

@@ -200,8 +200,6 @@ QtPlatform::QtPlatform(QWidget* mainWindow) : fMainWindow(mainWindow) {
 
 QtPlatform::~QtPlatform() {
     QObject::disconnect(fClipboardWatch);
-    for (auto& [id, t] : fTimers)
-        delete t;
     for (auto& [model, w] : fWindows)
         delete w.data();
     delete fHelpWindow.data(); // gone already when the main window owned it
@@ -534,30 +532,6 @@ void QtPlatform::ShellMailTo(const std::string& address) {
         throw Error("Не удалось создать письмо по адресу " + address + ".");
 }
 
-int QtPlatform::StartTimer(int periodMs, std::function<void()> fn) {
-    const int id = fNextTimer++;
-    auto* t = new QTimer;
-    t->setSingleShot(true);
-    QObject::connect(t, &QTimer::timeout, [this, id, fn = std::move(fn)] {
-        auto it = fTimers.find(id);
-        if (it == fTimers.end()) return;
-        it->second->deleteLater();
-        fTimers.erase(it);
-        fn();
-    });
-    fTimers[id] = t;
-    t->start(std::max(0, periodMs));
-    return id;
-}
-
-void QtPlatform::CancelTimer(int id) {
-    auto it = fTimers.find(id);
-    if (it == fTimers.end()) return;
-    it->second->stop();
-    it->second->deleteLater();
-    fTimers.erase(it);
-}
-
 void QtPlatform::ProcessMessages() {
     // Paint and timer events only: a click or a key waits until the long work is done, so it cannot
     // re-enter the document half-way.
@@ -591,40 +565,6 @@ TExtent QtPlatform::MetafileSize(const std::string&) {
 }
 void QtPlatform::RenderMetafile(const std::string&, int, int, TBitmap32&) {
     throw Error(kNotAvailableMetafiles);
-}
-
-void QtPlatform::FillEllipse(TBitmap32& dst, const TRect& bounds, TColor32 color) {
-    if (dst.Empty() || bounds.IsEmpty()) return;
-    // Pixel centres inside the ellipse inscribed in bounds (right and bottom edges excluded).
-    const double cx = (bounds.Left + bounds.Right) / 2.0, cy = (bounds.Top + bounds.Bottom) / 2.0;
-    const double rx = bounds.Width() / 2.0, ry = bounds.Height() / 2.0;
-    const int y0 = std::max(bounds.Top, 0), y1 = std::min(bounds.Bottom, dst.Height());
-    for (int y = y0; y < y1; ++y) {
-        const double dy = (y + 0.5 - cy) / ry;
-        const double q = 1.0 - dy * dy;
-        if (q < 0) continue;
-        const double half = rx * std::sqrt(q);
-        const int xa = std::max(0, int(std::ceil(cx - half - 0.5)));
-        const int xb = std::min(dst.Width(), int(std::floor(cx + half - 0.5)) + 1);
-        TColor32* row = dst.ScanLine(y);
-        for (int x = xa; x < xb; ++x)
-            row[x] = color;
-    }
-    dst.Changed();
-}
-
-void QtPlatform::DrawTransparent(TBitmap32& dst, int x, int y, const TBitmap32& src, TColor32 transparent) {
-    if (dst.Empty() || src.Empty()) return;
-    const TColor32 key = transparent & 0x00FFFFFFu;
-    const int sx0 = std::max(0, -x), sy0 = std::max(0, -y);
-    const int sx1 = std::min(src.Width(), dst.Width() - x), sy1 = std::min(src.Height(), dst.Height() - y);
-    for (int sy = sy0; sy < sy1; ++sy) {
-        const TColor32* s = src.ScanLine(sy);
-        TColor32* d = dst.ScanLine(sy + y) + x;
-        for (int sx = sx0; sx < sx1; ++sx)
-            if ((s[sx] & 0x00FFFFFFu) != key) d[sx] = s[sx];
-    }
-    dst.Changed();
 }
 
 std::string QtPlatform::ProgramFolder() {

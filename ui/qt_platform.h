@@ -20,7 +20,6 @@
 class QDialog;
 class QPainter;
 class QPrinter;
-class QTimer;
 
 namespace kv::pdf {
 class TPdfWriter;
@@ -96,15 +95,11 @@ class QtPlatform : public TPlatform {
     bool ShellOpenFile(const std::string& fileName) override;
     void ShellOpenUrl(const std::string& url) override;
     void ShellMailTo(const std::string& address) override;
-    int StartTimer(int periodMs, std::function<void()> fn) override;
-    void CancelTimer(int id) override;
     void ProcessMessages() override;
     void DrawText(TBitmap32& dst, int x, int y, const std::string& text, const TFontSpec& font) override;
     TExtent TextExtent(const std::string& text, const TFontSpec& font) override;
     TExtent MetafileSize(const std::string& fileName) override;
     void RenderMetafile(const std::string& fileName, int width, int height, TBitmap32& dst) override;
-    void FillEllipse(TBitmap32& dst, const TRect& bounds, TColor32 color) override;
-    void DrawTransparent(TBitmap32& dst, int x, int y, const TBitmap32& src, TColor32 transparent) override;
     std::string ProgramFolder() override;
     std::string WorkingFolder() override;
     void SetViewCursor(TCursorShape shape) override;
@@ -132,8 +127,6 @@ class QtPlatform : public TPlatform {
     QPointer<QWidget> fView;
     std::map<std::string, DialogFactory> fFactories;
     std::map<TDialogModel*, QPointer<QDialog>> fWindows; // tool windows and modal windows, kept
-    std::map<int, QTimer*> fTimers;
-    int fNextTimer = 1;
     std::string fProgramFolder;
     // Whether the clipboard holds a picture, asked of the window system once per clipboard change
     // (the editor asks on every view change).

@@ -17,8 +17,9 @@ const char* const kMetafilesUnavailable =
 
 } // namespace
 
-TBatchPlatform::TBatchPlatform(std::string programFolder) : fProgramFolder(std::move(programFolder)) {
-    if (fProgramFolder.empty() || fProgramFolder.back() != '/') fProgramFolder += '/';
+TBatchPlatform::TBatchPlatform(std::string programFolder) {
+    Folder = std::move(programFolder);
+    if (Folder.empty() || Folder.back() != '/') Folder += '/';
 }
 
 // Nobody can answer a question here: whatever the editor would ask or warn about stops this file
@@ -31,17 +32,10 @@ TModalResult TBatchPlatform::ShowModal(TDialogModel&) {
     return TModalResult::Ok;
 }
 
-void TBatchPlatform::ShowToolWindow(TDialogModel&) {}
-void TBatchPlatform::HideToolWindow(TDialogModel&) {}
-
 std::optional<TWinColor> TBatchPlatform::ColorDialog(TWinColor) {
     std::optional<TWinColor> c = NextColour;
     NextColour.reset();
     return c;
-}
-
-std::optional<TFontSpec> TBatchPlatform::FontDialog(const TFontSpec&) {
-    return std::nullopt;
 }
 
 std::optional<TFileDialogResult> TBatchPlatform::OpenFileDialog(const TFileDialogOptions& options) {
@@ -51,13 +45,6 @@ std::optional<TFileDialogResult> TBatchPlatform::OpenFileDialog(const TFileDialo
     return r;
 }
 
-std::optional<TFileDialogResult> TBatchPlatform::SaveFileDialog(const TFileDialogOptions&) {
-    return std::nullopt;
-}
-
-bool TBatchPlatform::PrinterSetupDialog() {
-    return false;
-}
 void TBatchPlatform::PrintToPdf(const std::string& fileName, const pdf::TPdfPage& page) {
     fPdfFile = fileName;
     fPdfPage = page;
@@ -93,33 +80,10 @@ void TBatchPlatform::AbortPrintJob() {
     fJobOpen = false;
     Printed.reset();
 }
-TPoint TBatchPlatform::ScreenResolution() {
-    return TPoint{96, 96};
-}
 
 void TBatchPlatform::ClipboardPutBitmap(const TBitmap32&) {
     Unavailable("The clipboard");
 }
-bool TBatchPlatform::ClipboardHasBitmap() {
-    return false;
-}
-bool TBatchPlatform::ClipboardGetBitmap(TBitmap32&) {
-    return false;
-}
-
-bool TBatchPlatform::ShellOpenFile(const std::string&) {
-    return false; // no screen: nothing to show the file on
-}
-void TBatchPlatform::ShellOpenUrl(const std::string&) {}
-void TBatchPlatform::ShellMailTo(const std::string&) {}
-
-// There is no event loop to run a timer on; work that needs one cannot be done in a batch.
-int TBatchPlatform::StartTimer(int, std::function<void()>) {
-    Unavailable("A timer");
-}
-void TBatchPlatform::CancelTimer(int) {}
-
-void TBatchPlatform::ProcessMessages() {}
 
 void TBatchPlatform::DrawText(TBitmap32&, int, int, const std::string&, const TFontSpec&) {
     Unavailable("Text drawing");
@@ -135,27 +99,11 @@ void TBatchPlatform::RenderMetafile(const std::string&, int, int, TBitmap32&) {
     throw Error(kMetafilesUnavailable);
 }
 
-// No command the batch runs draws through these; should one come to, it fails clearly rather than
-// with a rasterisation of its own that might differ from the editor's by a pixel.
-void TBatchPlatform::FillEllipse(TBitmap32&, const TRect&, TColor32) {
-    Unavailable("Ellipse drawing");
-}
-
-void TBatchPlatform::DrawTransparent(TBitmap32&, int, int, const TBitmap32&, TColor32) {
-    Unavailable("Transparent drawing");
-}
-
-std::string TBatchPlatform::ProgramFolder() {
-    return fProgramFolder;
-}
-
 std::string TBatchPlatform::WorkingFolder() {
     std::error_code ec;
     std::string dir = std::filesystem::current_path(ec).string();
     if (dir.empty() || dir.back() != '/') dir += '/';
     return dir;
 }
-
-void TBatchPlatform::SetViewCursor(TCursorShape) {}
 
 } // namespace kv::batch

@@ -324,16 +324,5 @@ TEST(FakePlatform, DevicesAndTimers) {
     p.EndPrintJob();
     ASSERT_EQ(p.Printed.size(), 1u);
     EXPECT_EQ(p.Printed[0].DeviceRect, (TRect{0, 0, 300, 200}));
-    int fired = 0;
-    p.StartTimer(10, [&] { ++fired; });
-    int cancelled = p.StartTimer(10, [&] { fired += 100; });
-    p.CancelTimer(cancelled);
-    p.FireTimers();
-    p.FireTimers(); // one-shot
-    EXPECT_EQ(fired, 1);
-    TBitmap32 canvas(10, 10);
-    p.FillEllipse(canvas, {0, 0, 10, 10}, clWhite32);
-    EXPECT_EQ(canvas.Pixel(5, 5), clWhite32);
-    EXPECT_EQ(canvas.Pixel(0, 0), 0u);
     EXPECT_EQ(p.ProgramFolder().back(), '/');
 }

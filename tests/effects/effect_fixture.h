@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the effect command tests: a main window with the effect commands on a given picture,
 // and the reference of every 24-bit routine run through the dispatcher.
-#include "effects/bitmap24.h"
+#include "core/bitmap24.h"
 #include "effects/effect_commands.h"
 #include "tests/document/form_fixture.h"
 

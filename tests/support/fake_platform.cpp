@@ -243,25 +243,6 @@ void FakePlatform::ShellMailTo(const std::string& address) {
     Record("ShellMailTo", address);
 }
 
-int FakePlatform::StartTimer(int periodMs, std::function<void()> fn) {
-    Record("StartTimer", std::to_string(periodMs));
-    int id = fNextTimer++;
-    fTimers.push_back({id, periodMs, std::move(fn)});
-    return id;
-}
-
-void FakePlatform::CancelTimer(int id) {
-    Record("CancelTimer", std::to_string(id));
-    std::erase_if(fTimers, [id](const Timer& t) { return t.id == id; });
-}
-
-void FakePlatform::FireTimers() {
-    auto due = std::move(fTimers);
-    fTimers.clear();
-    for (auto& t : due)
-        if (t.fn) t.fn();
-}
-
 void FakePlatform::ProcessMessages() {
     ++ProcessMessagesCount;
     Record("ProcessMessages", "");
@@ -301,40 +282,6 @@ void FakePlatform::RenderMetafile(const std::string& fileName, int width, int he
     dst.SetSize(width, height);
     dst.Clear(0);
     if (MetafileRenderer) MetafileRenderer(fileName, dst);
-}
-
-void FakePlatform::FillEllipse(TBitmap32& dst, const TRect& bounds, TColor32 color) {
-    Record("FillEllipse", std::to_string(bounds.Left) + "," + std::to_string(bounds.Top) + "," +
-                              std::to_string(bounds.Right) + "," + std::to_string(bounds.Bottom));
-    if (bounds.IsEmpty() || dst.Empty()) return;
-    // A pixel is inside when its centre lies inside the inscribed ellipse.
-    const double cx = (bounds.Left + bounds.Right) / 2.0, cy = (bounds.Top + bounds.Bottom) / 2.0;
-    const double rx = bounds.Width() / 2.0, ry = bounds.Height() / 2.0;
-    TRect r = IntersectRect(bounds, dst.BoundsRect());
-    for (int y = r.Top; y < r.Bottom; ++y) {
-        double dy = (y + 0.5 - cy) / ry;
-        TColor32* row = dst.ScanLine(y);
-        for (int x = r.Left; x < r.Right; ++x) {
-            double dx = (x + 0.5 - cx) / rx;
-            if (dx * dx + dy * dy <= 1.0) row[x] = color;
-        }
-    }
-    dst.Changed();
-}
-
-void FakePlatform::DrawTransparent(TBitmap32& dst, int x, int y, const TBitmap32& src, TColor32 transparent) {
-    Record("DrawTransparent", std::to_string(x) + "," + std::to_string(y));
-    if (dst.Empty() || src.Empty()) return;
-    TRect r = IntersectRect(TRect{x, y, x + src.Width(), y + src.Height()}, dst.BoundsRect());
-    for (int yy = r.Top; yy < r.Bottom; ++yy) {
-        const TColor32* s = src.ScanLine(yy - y);
-        TColor32* d = dst.ScanLine(yy);
-        for (int xx = r.Left; xx < r.Right; ++xx) {
-            TColor32 p = s[xx - x];
-            if ((p & 0xFFFFFFu) != (transparent & 0xFFFFFFu)) d[xx] = p | 0xFF000000u;
-        }
-    }
-    dst.Changed();
 }
 
 std::string FakePlatform::ProgramFolder() {

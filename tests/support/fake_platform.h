@@ -62,9 +62,6 @@ class FakePlatform : public TPlatform {
     std::map<std::string, TExtent> Metafiles;
     std::function<void(const std::string&, TBitmap32&)> MetafileRenderer;
 
-    // Runs the pending timers once each, in the order they were started.
-    void FireTimers();
-    int PendingTimers() const { return int(fTimers.size()); }
     int ProcessMessagesCount = 0;
 
     // TPlatform
@@ -92,8 +89,6 @@ class FakePlatform : public TPlatform {
     bool ShellOpenFile(const std::string& fileName) override;
     void ShellOpenUrl(const std::string& url) override;
     void ShellMailTo(const std::string& address) override;
-    int StartTimer(int periodMs, std::function<void()> fn) override;
-    void CancelTimer(int id) override;
     void ProcessMessages() override;
     // A block font: each character is a cell of Size*3/5 x Size*4/3 pixels (rounded down, at
     // least 1); every non-blank character fills its cell but a one-pixel margin.
@@ -101,8 +96,6 @@ class FakePlatform : public TPlatform {
     TExtent TextExtent(const std::string& text, const TFontSpec& font) override;
     TExtent MetafileSize(const std::string& fileName) override;
     void RenderMetafile(const std::string& fileName, int width, int height, TBitmap32& dst) override;
-    void FillEllipse(TBitmap32& dst, const TRect& bounds, TColor32 color) override;
-    void DrawTransparent(TBitmap32& dst, int x, int y, const TBitmap32& src, TColor32 transparent) override;
     std::string ProgramFolder() override;
     std::string WorkingFolder() override;
     void SetViewCursor(TCursorShape shape) override;
@@ -116,13 +109,6 @@ class FakePlatform : public TPlatform {
   private:
     void Record(const std::string& service, const std::string& text);
     void Unscripted(const std::string& what);
-    struct Timer {
-        int id;
-        int periodMs;
-        std::function<void()> fn;
-    };
-    std::vector<Timer> fTimers;
-    int fNextTimer = 1;
 };
 
 } // namespace kv

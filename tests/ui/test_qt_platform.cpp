@@ -217,50 +217,6 @@ TEST_F(QtPlatformTest, TextExtentGrowsWithTextAndSize) {
     EXPECT_EQ(platform.TextExtent("", small).Width, 0);
 }
 
-TEST_F(QtPlatformTest, FillEllipseCopiesTheColour) {
-    TBitmap32 b(12, 12);
-    b.Clear(clBlack32);
-    platform.FillEllipse(b, TRect{1, 1, 11, 11}, 0x80FF0000u);
-    EXPECT_EQ(b.Pixel(5, 5), 0x80FF0000u); // copied, not blended
-    EXPECT_EQ(b.Pixel(1, 6), 0x80FF0000u);
-    EXPECT_EQ(b.Pixel(1, 1), clBlack32);  // corner of the bounds
-    EXPECT_EQ(b.Pixel(11, 6), clBlack32); // right edge excluded
-    EXPECT_EQ(b.Pixel(0, 6), clBlack32);
-    for (int y = 0; y < 12; ++y) // symmetric about the centre of the bounds
-        for (int x = 0; x < 12; ++x)
-            if (x >= 1 && x <= 10 && y >= 1 && y <= 10) {
-                EXPECT_EQ(b.Pixel(x, y), b.Pixel(11 - x, 11 - y)) << x << "," << y;
-            }
-}
-
-TEST_F(QtPlatformTest, DrawTransparentLeavesTheKeyColourOut) {
-    TBitmap32 src(3, 2);
-    src.Clear(0xFF00FF00u);
-    src.SetPixel(1, 0, 0x12FFFFFFu); // key colour, alpha ignored
-    TBitmap32 dst(4, 3);
-    dst.Clear(clBlack32);
-    platform.DrawTransparent(dst, -1, 1, src, clWhite32);
-    EXPECT_EQ(dst.Pixel(0, 1), clBlack32); // src (1, 0): the key colour
-    EXPECT_EQ(dst.Pixel(1, 1), 0xFF00FF00u);
-    EXPECT_EQ(dst.Pixel(0, 2), 0xFF00FF00u);
-    EXPECT_EQ(dst.Pixel(2, 1), clBlack32); // beyond src
-    EXPECT_EQ(dst.Pixel(0, 0), clBlack32);
-}
-
-TEST_F(QtPlatformTest, OneShotTimers) {
-    int fired = 0, cancelled = 0;
-    platform.StartTimer(0, [&] { ++fired; });
-    const int id = platform.StartTimer(0, [&] { ++cancelled; });
-    platform.CancelTimer(id);
-    QDeadlineTimer deadline(2000);
-    while (fired == 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(fired, 1);
-    EXPECT_EQ(cancelled, 0);
-}
-
 TEST_F(QtPlatformTest, MessageBoxButtonSets) {
     struct Case {
         TMsgButtons buttons;

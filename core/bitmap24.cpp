@@ -1,4 +1,4 @@
-#include "effects/bitmap24.h"
+#include "core/bitmap24.h"
 
 #include "core/error.h"
 #include "core/fastpaths.h"
