@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
         kv::ui::RegisterDialogWindows(platform, frames, effects, adjust);
         kv::ui::MainWindow window(platform, form, frames, args);
         window.show();
-        return app.exec();
+        const int code = app.exec();
+        platform.ReleaseDialogWindows(); // before the models they show
+        return code;
     } catch (const std::exception& e) {
         // A command bound to an item the menu lacks, for one: the editor does not start half-made.
         QMessageBox::critical(nullptr, QStringLiteral("KORVALIS"), QString::fromUtf8(e.what()));

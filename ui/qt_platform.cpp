@@ -200,9 +200,14 @@ QtPlatform::QtPlatform(QWidget* mainWindow) : fMainWindow(mainWindow) {
 
 QtPlatform::~QtPlatform() {
     QObject::disconnect(fClipboardWatch);
+    ReleaseDialogWindows();
+    delete fHelpWindow.data(); // gone already when the main window owned it
+}
+
+void QtPlatform::ReleaseDialogWindows() {
     for (auto& [model, w] : fWindows)
         delete w.data();
-    delete fHelpWindow.data(); // gone already when the main window owned it
+    fWindows.clear();
 }
 
 QWidget* QtPlatform::Parent() const {

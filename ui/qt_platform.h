@@ -61,6 +61,9 @@ class QtPlatform : public TPlatform {
     ~QtPlatform() override;
 
     void SetMainWindow(QWidget* w) { fMainWindow = w; }
+    // Deletes every dialog window made so far. The windows refer to their models, so whoever owns
+    // the models calls this before they go (the platform itself lives longer).
+    void ReleaseDialogWindows();
     // The program folder instead of the executable's (tests run the window on a scratch folder).
     void SetProgramFolder(const std::string& folder) { fProgramFolder = folder; }
     void SetViewWidget(QWidget* w) { fView = w; }

@@ -19,7 +19,7 @@
 namespace kv::test {
 
 struct EditorModels {
-    explicit EditorModels(ui::QtPlatform& platform) : form(platform) {
+    explicit EditorModels(ui::QtPlatform& qt) : platform(qt), form(qt) {
         form.Folders = ResolveDataFolders(platform.ProgramFolder());
         frames = std::make_unique<TFrameCommands>(form);
         effects = std::make_unique<TEffectCommands>(form);
@@ -28,11 +28,13 @@ struct EditorModels {
         ui::RegisterDialogWindows(platform, *frames, *effects, *adjust);
     }
     ~EditorModels() {
+        platform.ReleaseDialogWindows();
         print.reset();
         adjust.reset();
         effects.reset();
         frames.reset();
     }
+    ui::QtPlatform& platform;
     TMainForm form;
     std::unique_ptr<TFrameCommands> frames;
     std::unique_ptr<TEffectCommands> effects;

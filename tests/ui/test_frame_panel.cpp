@@ -190,6 +190,7 @@ TEST(FrameDialogsUi, PickerAndCatalogWindowsFollowTheirModels) {
     catalog->findChild<QPushButton*>(QStringLiteral("CloseButton"))->click();
     EXPECT_FALSE(catalog->isVisible());
     EXPECT_FALSE(cmd.Presety().Showing());
+    qt.ReleaseDialogWindows(); // the windows refer to cmd's models, which go before the platform
 }
 
 } // namespace
