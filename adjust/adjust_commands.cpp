@@ -1,8 +1,8 @@
 #include "adjust/adjust_commands.h"
 
 #include "adjust/picture_ops.h"
-#include "core/turns.h"
 #include "core/error.h"
+#include "core/turns.h"
 #include "document/history.h"
 
 namespace kv {

@@ -164,9 +164,9 @@ void WriteContactSheets(const std::string& libDir, const std::string& outDir) {
         if (!fs::exists(photoFile)) continue;
         const TBitmap32 photo = codecs::LoadPicture(photoFile.string());
         const std::string programFolder = (fs::path(libDir) / "").string(); // ends with '/'
-        WritePresetSheet(specs, fs::path(outDir) / ("Presets-" + photoFile.stem().string()), [&](std::size_t k) {
-            return BuildPresetPreview(specs[k].Settings, photo, programFolder);
-        });
+        WritePresetSheet(
+            specs, fs::path(outDir) / ("Presets-" + photoFile.stem().string()),
+            [&](std::size_t k) { return BuildPresetPreview(specs[k].Settings, photo, programFolder); });
     }
 }
 

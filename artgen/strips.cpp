@@ -200,12 +200,18 @@ Finish Paint(RGB base, float specular, std::uint32_t seed) {
 } // namespace
 
 void AddStripTextures(std::vector<Item>& out) {
-    const Wood walnut{Hex(0x6e4a2e), Hex(0x3a2414), Hex(0x1e120a), 12, 0.15f, 0.0f, 0.8f, 0.3f, 0.2f, 0, false, 401};
-    const Wood oak{Hex(0xc09a62), Hex(0x8a6436), Hex(0x4a3218), 14, 0.15f, 0.0f, 0.7f, 0.6f, 0.2f, 0, false, 402};
-    const Wood cherry{Hex(0xa85e36), Hex(0x7e3e22), Hex(0x5a2a16), 12, 0.15f, 0.0f, 0.5f, 0.1f, 0.15f, 0, false, 403};
-    const Wood ebony{Hex(0x2e2420), Hex(0x100c0a), Hex(0x080606), 18, 0.15f, 0.0f, 0.8f, 0.05f, 0.25f, 0, false, 404};
-    const Wood pine{Hex(0xdcb880), Hex(0xa87236), Hex(0x6a4218), 8, 0.15f, 0.0f, 0.85f, 0.0f, 0.12f, 0, false, 405};
-    const Wood mahogany{Hex(0x7e3620), Hex(0x561f12), Hex(0x3a160c), 16, 0.15f, 0.0f, 0.5f, 0.2f, 0.15f, 0.05f, false, 406};
+    const Wood walnut{Hex(0x6e4a2e), Hex(0x3a2414), Hex(0x1e120a), 12, 0.15f, 0.0f,
+                      0.8f,          0.3f,          0.2f,          0,  false, 401};
+    const Wood oak{Hex(0xc09a62), Hex(0x8a6436), Hex(0x4a3218), 14, 0.15f, 0.0f,
+                   0.7f,          0.6f,          0.2f,          0,  false, 402};
+    const Wood cherry{Hex(0xa85e36), Hex(0x7e3e22), Hex(0x5a2a16), 12, 0.15f, 0.0f,
+                      0.5f,          0.1f,          0.15f,         0,  false, 403};
+    const Wood ebony{Hex(0x2e2420), Hex(0x100c0a), Hex(0x080606), 18, 0.15f, 0.0f,
+                     0.8f,          0.05f,         0.25f,         0,  false, 404};
+    const Wood pine{Hex(0xdcb880), Hex(0xa87236), Hex(0x6a4218), 8, 0.15f, 0.0f,
+                    0.85f,         0.0f,          0.12f,         0, false, 405};
+    const Wood mahogany{Hex(0x7e3620), Hex(0x561f12), Hex(0x3a160c), 16,    0.15f, 0.0f,
+                        0.5f,          0.2f,          0.15f,         0.05f, false, 406};
     const Finish gold = Metal(Hex(0xb8892e), Hex(0xfff0b0), 26, 0.7f, 411);
     const Finish silver = Metal(Hex(0xa8acb2), Hex(0xffffff), 30, 0.7f, 412);
     const Finish bronze = Metal(Hex(0x8a5e2e), Hex(0xffd8a0), 22, 0.55f, 413);

@@ -4,8 +4,8 @@
 // hardware thread, for the routines that split rows with ParallelRows).
 // Run: build/bin/kv_bench --benchmark_filter=Fx
 #include "adjust/colour.h"
-#include "core/turns.h"
 #include "core/parallel.h"
+#include "core/turns.h"
 #include "effects/browser.h"
 #include "effects/effects.h"
 #include "effects/sharpen.h"

@@ -24,7 +24,7 @@ bool SizeWithinLimit(long long w, long long h);
 void CheckBitmapSize(long long w, long long h);
 
 class TBitmap32 {
-public:
+  public:
     TBitmap32() = default;
     TBitmap32(int w, int h) { SetSize(w, h); }
     TBitmap32(const TBitmap32& other) { Assign(other); }
@@ -78,10 +78,14 @@ public:
     void EndUpdate();
 
     // Pixel access. Unchecked: 0 <= x < Width, 0 <= y < Height.
-    TColor32 Pixel(int x, int y) const { return fBits[std::size_t(y) * std::size_t(fWidth) + std::size_t(x)]; }
-    void SetPixel(int x, int y, TColor32 c) { fBits[std::size_t(y) * std::size_t(fWidth) + std::size_t(x)] = c; }
-    TColor32 PixelS(int x, int y) const;            // OuterColor outside
-    void SetPixelS(int x, int y, TColor32 c);        // ignored outside
+    TColor32 Pixel(int x, int y) const {
+        return fBits[std::size_t(y) * std::size_t(fWidth) + std::size_t(x)];
+    }
+    void SetPixel(int x, int y, TColor32 c) {
+        fBits[std::size_t(y) * std::size_t(fWidth) + std::size_t(x)] = c;
+    }
+    TColor32 PixelS(int x, int y) const;      // OuterColor outside
+    void SetPixelS(int x, int y, TColor32 c); // ignored outside
     TColor32* Bits() { return fBits; }
     const TColor32* Bits() const { return fBits; }
     TColor32* ScanLine(int y) { return fBits + std::size_t(y) * std::size_t(fWidth); }
@@ -105,7 +109,8 @@ public:
     void DrawTo(TBitmap32& dst, int x, int y) const;
     void DrawTo(TBitmap32& dst) const { DrawTo(dst, 0, 0); }
     void DrawTo(TBitmap32& dst, const TRect& dstRect) const;
-    void DrawTo(TBitmap32& dst, const TRect& dstRect, const TRect& srcRect) const; // "Source rectangle is invalid"
+    void DrawTo(TBitmap32& dst, const TRect& dstRect,
+                const TRect& srcRect) const; // "Source rectangle is invalid"
     void Draw(int x, int y, const TBitmap32* src) {
         if (src) src->DrawTo(*this, x, y);
     }
@@ -118,7 +123,7 @@ public:
     void SaveToStream(std::ostream& s) const;
     void LoadFromStream(std::istream& s);
 
-private:
+  private:
     void FreeBits();
     void Notify();
 

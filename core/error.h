@@ -6,7 +6,7 @@
 namespace kv {
 
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const std::string& text) : std::runtime_error(text) {}
 };
 

@@ -23,7 +23,9 @@ struct TPoint {
     constexpr bool operator==(const TPoint&) const = default;
 };
 
-constexpr TRect MakeRect(int l, int t, int r, int b) { return TRect{l, t, r, b}; }
+constexpr TRect MakeRect(int l, int t, int r, int b) {
+    return TRect{l, t, r, b};
+}
 
 // Intersection; empty (all zero) when the rectangles do not overlap.
 inline TRect IntersectRect(const TRect& a, const TRect& b) {

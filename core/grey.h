@@ -29,9 +29,9 @@ inline __m128i GreyLevels8(__m128i bgrx) {
     const __m128i t = _mm_packs_epi32(t32, t32); // t <= 25500 fits a signed 16-bit lane
     const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(t, magic), 3);
     const __m128i m = _mm_sub_epi16(t, _mm_mullo_epi16(q, hundred));
-    const __m128i up = _mm_or_si128(
-        _mm_cmpgt_epi16(m, fifty),
-        _mm_and_si128(_mm_cmpeq_epi16(m, fifty), _mm_cmpeq_epi16(_mm_and_si128(q, one), one)));
+    const __m128i up =
+        _mm_or_si128(_mm_cmpgt_epi16(m, fifty),
+                     _mm_and_si128(_mm_cmpeq_epi16(m, fifty), _mm_cmpeq_epi16(_mm_and_si128(q, one), one)));
     return _mm_sub_epi16(q, up);
 }
 

@@ -14,10 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
-
 
 namespace kv {
 
@@ -44,11 +43,12 @@ float KernelSpline(float t) {
 }
 
 // Single-precision round half to even (the default rounding mode of the processor).
-int RoundF(float v) { return int(std::nearbyint(v)); }
+int RoundF(float v) {
+    return int(std::nearbyint(v));
+}
 
 // Scratch memory aligned to 64 bytes.
-template <class T>
-struct AlignedBuf {
+template <class T> struct AlignedBuf {
     T* p = nullptr;
     explicit AlignedBuf(std::size_t n) {
         const std::size_t bytes = ((std::max<std::size_t>(n, 1) * sizeof(T)) + 63) & ~std::size_t(63);
@@ -72,14 +72,16 @@ void BuildMapping(std::vector<std::vector<MapPair>>& lists, long long n, long lo
     lists.assign(std::size_t(std::max(count, 0)), {});
     if (count <= 0) return;
     if (S == 1) {
-        for (auto& l : lists) l.push_back({0, 255});
+        for (auto& l : lists)
+            l.push_back({0, 255});
         return;
     }
     if (hi <= lo) return; // nothing to read from (callers draw nothing for an empty source span)
     if (n <= 1) {
         // One destination pixel: the middle source index of the span (the lower one of the two
         // middles when the span has an even length), at full weight.
-        for (auto& l : lists) l.push_back({lo + (hi - lo - 1) / 2, 255});
+        for (auto& l : lists)
+            l.push_back({lo + (hi - lo - 1) / 2, 255});
         return;
     }
     const bool spline = filter == sfSpline;
@@ -108,7 +110,8 @@ void BuildMapping(std::vector<std::vector<MapPair>>& lists, long long n, long lo
                 list.push_back({clampJ((long long)std::nearbyint(c)), 255});
             } else if (sum != 1.0f) {
                 const float inv = 1.0f / sum;
-                for (auto& p : list) p.weight = RoundF(float(p.weight) * inv);
+                for (auto& p : list)
+                    p.weight = RoundF(float(p.weight) * inv);
             }
         } else {
             const float hw = 1.0f / R;
@@ -150,7 +153,8 @@ DenseTable MakeDense(const std::vector<std::vector<MapPair>>& lists, int S, int 
         t.start[k] = st;
         t.len[k] = hi[k] - st + 1;
         int* wk = &t.w[k * std::size_t(taps)];
-        for (const auto& p : lists[k]) wk[p.index - st] += p.weight;
+        for (const auto& p : lists[k])
+            wk[p.index - st] += p.weight;
     }
     return t;
 }
@@ -183,9 +187,15 @@ enum class RowOp { Store, Blend, BlendEx };
 
 inline void PutRow(const TColor32* src, TColor32* dst, std::size_t n, RowOp op, int master) {
     switch (op) {
-    case RowOp::Store: std::memcpy(dst, src, n * sizeof(TColor32)); break;
-    case RowOp::Blend: BlendLine(src, dst, n); break;
-    case RowOp::BlendEx: BlendLineEx(src, dst, n, master); break;
+    case RowOp::Store:
+        std::memcpy(dst, src, n * sizeof(TColor32));
+        break;
+    case RowOp::Blend:
+        BlendLine(src, dst, n);
+        break;
+    case RowOp::BlendEx:
+        BlendLineEx(src, dst, n, master);
+        break;
     }
 }
 
@@ -201,7 +211,8 @@ std::vector<int> NearestIndices(const VisibleSpan& v, long long sw, bool opaque)
     else
         pos = MulDiv(c * sw, 65535, v.n);
     std::vector<int> idx(std::size_t(v.count));
-    for (int k = 0; k < v.count; ++k, pos += step) idx[std::size_t(k)] = int(std::min<long long>(pos >> 16, sw - 1));
+    for (int k = 0; k < v.count; ++k, pos += step)
+        idx[std::size_t(k)] = int(std::min<long long>(pos >> 16, sw - 1));
     return idx;
 }
 
@@ -221,7 +232,8 @@ void StretchNearest(TBitmap32& dst, const TBitmap32& src, const TRect& sr, const
                 const TColor32* s = src.ScanLine(sr.Top + yi[std::size_t(r)]) + sr.Left;
                 TColor32* d = dst.ScanLine(vy.begin + r) + vx.begin;
                 TColor32* o = opaque ? d : tmp.data();
-                for (std::size_t k = 0; k < nx; ++k) o[k] = s[xi[k]];
+                for (std::size_t k = 0; k < nx; ++k)
+                    o[k] = s[xi[k]];
                 if (!opaque) PutRow(o, d, nx, op, master);
             }
         },
@@ -283,12 +295,16 @@ void StretchLinear(TBitmap32& dst, const TBitmap32& src, const TRect& sr, const 
                 // Combine(Combine(P(x,y), P(x,next), wy), Combine(P(x+1,y), P(x+1,next), wy), wx).
                 std::vector<TColor32> v(ncols);
                 std::vector<int> vi(nx), vn(nx); // column offsets into v
-                for (std::size_t k = 0; k < nx; ++k) vi[k] = ax.idx[k] - c0, vn[k] = ax.next[k] - c0;
+                for (std::size_t k = 0; k < nx; ++k)
+                    vi[k] = ax.idx[k] - c0, vn[k] = ax.next[k] - c0;
                 for (int r = b; r < e; ++r) {
                     const TColor32* s0 = src.ScanLine(sr.Top + ay.idx[std::size_t(r)]) + sr.Left + c0;
                     const TColor32* s1 = src.ScanLine(sr.Top + ay.next[std::size_t(r)]) + sr.Left + c0;
                     CombineRows(s0, s1, v.data(), ncols, ay.w[std::size_t(r)]);
-                    pairs({.in = {v.data(), vi.data(), vn.data(), ax.w.data()}, .out = out.data(), .n = nx, .p = {ax.adjacent}});
+                    pairs({.in = {v.data(), vi.data(), vn.data(), ax.w.data()},
+                           .out = out.data(),
+                           .n = nx,
+                           .p = {ax.adjacent}});
                     TColor32* d = dst.ScanLine(vy.begin + r) + vx.begin;
                     PutRow(out.data(), d, nx, op, master);
                 }
@@ -303,7 +319,10 @@ void StretchLinear(TBitmap32& dst, const TBitmap32& src, const TRect& sr, const 
                     const int slot = sy & 1;
                     const TColor32* s = src.ScanLine(sr.Top + sy) + sr.Left;
                     TColor32* o = h[slot].data();
-                    pairs({.in = {s, ax.idx.data(), ax.next.data(), ax.w.data()}, .out = o, .n = nx, .p = {ax.adjacent}});
+                    pairs({.in = {s, ax.idx.data(), ax.next.data(), ax.w.data()},
+                           .out = o,
+                           .n = nx,
+                           .p = {ax.adjacent}});
                     tag[slot] = sy;
                     return o;
                 };
@@ -350,8 +369,10 @@ void StretchResample(TBitmap32& dst, const TBitmap32& src, const TRect& sr, cons
     for (int r = 0; r < ny; ++r) {
         const int* w = &ty.w[std::size_t(r) * std::size_t(ty.taps)];
         int a = 0, b = ty.len[std::size_t(r)];
-        while (a < b && w[a] == 0) ++a;
-        while (b > a && w[b - 1] == 0) --b;
+        while (a < b && w[a] == 0)
+            ++a;
+        while (b > a && w[b - 1] == 0)
+            --b;
         rowFirst[std::size_t(r)] = ty.start[std::size_t(r)] + a;
         rowOff[std::size_t(r)] = a;
         rowLen[std::size_t(r)] = b - a;
@@ -381,7 +402,8 @@ void StretchResample(TBitmap32& dst, const TBitmap32& src, const TRect& sr, cons
                     }
                     rows[std::size_t(k)] = hr;
                 }
-                const int* wy = &ty.w[std::size_t(r) * std::size_t(ty.taps) + std::size_t(rowOff[std::size_t(r)])];
+                const int* wy =
+                    &ty.w[std::size_t(r) * std::size_t(ty.taps) + std::size_t(rowOff[std::size_t(r)])];
                 TColor32* d = dst.ScanLine(vy.begin + r) + vx.begin;
                 if (len == 0) {
                     std::fill(out.p, out.p + nx, TColor32(0));
@@ -418,7 +440,8 @@ void StretchTransfer(TBitmap32& dst, const TRect& dstRect, const TBitmap32& src,
     if (srcRect.Right == srcRect.Left || srcRect.Bottom == srcRect.Top) return; // nothing to draw from
     if (src.DrawMode() == dmBlend && src.MasterAlpha() == 0) return;
     const long long sw = srcRect.Width(), sh = srcRect.Height();
-    const long long dw = (long long)dstRect.Right - dstRect.Left, dh = (long long)dstRect.Bottom - dstRect.Top;
+    const long long dw = (long long)dstRect.Right - dstRect.Left,
+                    dh = (long long)dstRect.Bottom - dstRect.Top;
     if (dw <= 0 || dh <= 0) return;
     if (dw == sw && dh == sh) {
         BlockTransfer(dst, dstRect.Left, dstRect.Top, src, srcRect);
@@ -436,10 +459,16 @@ void StretchTransfer(TBitmap32& dst, const TRect& dstRect, const TBitmap32& src,
         from = &copy;
     }
     switch (src.StretchFilter()) {
-    case sfNearest: StretchNearest(dst, *from, srcRect, vx, vy); break;
-    case sfLinear: StretchLinear(dst, *from, srcRect, vx, vy); break;
+    case sfNearest:
+        StretchNearest(dst, *from, srcRect, vx, vy);
+        break;
+    case sfLinear:
+        StretchLinear(dst, *from, srcRect, vx, vy);
+        break;
     case sfLinear2:
-    case sfSpline: StretchResample(dst, *from, srcRect, vx, vy); break;
+    case sfSpline:
+        StretchResample(dst, *from, srcRect, vx, vy);
+        break;
     }
     dst.Changed();
 }

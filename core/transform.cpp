@@ -15,7 +15,9 @@
 
 namespace kv {
 
-void TAffineTransformation::Clear() { A = 1, B = 0, C = 0, D = 0, E = 1, F = 0; }
+void TAffineTransformation::Clear() {
+    A = 1, B = 0, C = 0, D = 0, E = 1, F = 0;
+}
 
 // The new step s runs after the matrix: M becomes s * M.
 void TAffineTransformation::Append(double a, double b, double c, double d, double e, double f) {
@@ -24,11 +26,17 @@ void TAffineTransformation::Append(double a, double b, double c, double d, doubl
     A = nA, B = nB, C = nC, D = nD, E = nE, F = nF;
 }
 
-void TAffineTransformation::Translate(double dx, double dy) { Append(1, 0, dx, 0, 1, dy); }
+void TAffineTransformation::Translate(double dx, double dy) {
+    Append(1, 0, dx, 0, 1, dy);
+}
 
-void TAffineTransformation::Scale(double sx, double sy) { Append(sx, 0, 0, 0, sy, 0); }
+void TAffineTransformation::Scale(double sx, double sy) {
+    Append(sx, 0, 0, 0, sy, 0);
+}
 
-void TAffineTransformation::Skew(double fx, double fy) { Append(1, fx, 0, fy, 1, 0); }
+void TAffineTransformation::Skew(double fx, double fy) {
+    Append(1, fx, 0, fy, 1, 0);
+}
 
 void TAffineTransformation::Rotate(double cx, double cy, double alpha) {
     // Quarter turns get exact sines and cosines, so a rotation by 90 degrees maps pixels exactly.
@@ -86,7 +94,8 @@ inline std::uint64_t Spread(TColor32 c) {
     return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
 }
 inline TColor32 Combine4(TColor32 f, TColor32 b, int w) {
-    std::uint64_t x = (Spread(f) * std::uint64_t(w) + Spread(b) * std::uint64_t(256 - w) + 0x0080008000800080ull) >> 8;
+    std::uint64_t x =
+        (Spread(f) * std::uint64_t(w) + Spread(b) * std::uint64_t(256 - w) + 0x0080008000800080ull) >> 8;
     x &= 0x00FF00FF00FF00FFull;
     x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
     return TColor32((x | (x >> 16)) & 0xFFFFFFFFull);
@@ -100,16 +109,17 @@ inline TColor32 Bilinear(const TColor32* s0, const TColor32* s1, int wx, int wy)
     const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0)), z);
     const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1)), z);
     const __m128i f = _mm_unpacklo_epi64(a, b), g = _mm_unpackhi_epi64(a, b); // left pixels, right pixels
-    const __m128i h = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(f, _mm_set1_epi16(short(wx))),
-                                    _mm_mullo_epi16(g, _mm_set1_epi16(short(256 - wx)))),
-                      r),
-        8);
-    const __m128i v = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(h, _mm_set1_epi16(short(wy))),
-                                    _mm_mullo_epi16(_mm_unpackhi_epi64(h, h), _mm_set1_epi16(short(256 - wy)))),
-                      r),
-        8);
+    const __m128i h =
+        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(f, _mm_set1_epi16(short(wx))),
+                                                   _mm_mullo_epi16(g, _mm_set1_epi16(short(256 - wx)))),
+                                     r),
+                       8);
+    const __m128i v =
+        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(h, _mm_set1_epi16(short(wy))),
+                                                   _mm_mullo_epi16(_mm_unpackhi_epi64(h, h),
+                                                                   _mm_set1_epi16(short(256 - wy)))),
+                                     r),
+                       8);
     return TColor32(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
 }
 #endif
@@ -151,8 +161,10 @@ void Transform(TBitmap32& dst, const TBitmap32& src, TAffineTransformation& t) {
         if (!(std::fabs(v) < kMaxLinear)) return;
     for (double v : {ic, jf})
         if (!(std::fabs(v) < kMaxOffset)) return;
-    const long long fa = std::llround(ia * kScale), fbx = std::llround(ib * kScale), fc = std::llround(ic * kScale);
-    const long long fd = std::llround(id * kScale), fe = std::llround(ie * kScale), ff = std::llround(jf * kScale);
+    const long long fa = std::llround(ia * kScale), fbx = std::llround(ib * kScale),
+                    fc = std::llround(ic * kScale);
+    const long long fd = std::llround(id * kScale), fe = std::llround(ie * kScale),
+                    ff = std::llround(jf * kScale);
 
     const TFloatRect& sr = t.SrcRect;
     const long long sl = RoundBound(sr.Left), st = RoundBound(sr.Top);
@@ -233,10 +245,14 @@ void Transform(TBitmap32& dst, const TBitmap32& src, TAffineTransformation& t) {
                     const long long x1 = std::min<long long>(x0 + kTileCols, br);
                     for (int r = r0; r < std::min(r0 + kTileRows, re); ++r) {
                         const long long Y = bt + r;
-                        if (opaque && nearest) rowLoop(T{}, T{}, Y, x0, x1);
-                        else if (opaque) rowLoop(T{}, F{}, Y, x0, x1);
-                        else if (nearest) rowLoop(F{}, T{}, Y, x0, x1);
-                        else rowLoop(F{}, F{}, Y, x0, x1);
+                        if (opaque && nearest)
+                            rowLoop(T{}, T{}, Y, x0, x1);
+                        else if (opaque)
+                            rowLoop(T{}, F{}, Y, x0, x1);
+                        else if (nearest)
+                            rowLoop(F{}, T{}, Y, x0, x1);
+                        else
+                            rowLoop(F{}, F{}, Y, x0, x1);
                     }
                 }
         },
@@ -247,7 +263,8 @@ void Transform(TBitmap32& dst, const TBitmap32& src, TAffineTransformation& t) {
 void SetBorderTransparent(TBitmap32& bitmap, const TRect& rect) {
     if (bitmap.Empty() || rect.IsEmpty()) return;
     const long long w = bitmap.Width(), h = bitmap.Height();
-    const long long l = rect.Left, t = rect.Top, r = (long long)rect.Right - 1, b = (long long)rect.Bottom - 1;
+    const long long l = rect.Left, t = rect.Top, r = (long long)rect.Right - 1,
+                    b = (long long)rect.Bottom - 1;
     bool changed = false;
     auto clear = [&](long long x, long long y) {
         if (x < 0 || y < 0 || x >= w || y >= h) return;

@@ -8,7 +8,7 @@ namespace kv {
 // A 2-D affine map x' = A x + B y + C, y' = D x + E y + F. Steps are appended in call order: each
 // new step is applied after the steps already in the matrix.
 class TAffineTransformation {
-public:
+  public:
     TAffineTransformation() { Clear(); }
 
     // The real rectangle of the source bitmap the transformation reads from.
@@ -29,7 +29,7 @@ public:
     // Matrix coefficients (x' = A x + B y + C, y' = D x + E y + F).
     double A = 1, B = 0, C = 0, D = 0, E = 1, F = 0;
 
-private:
+  private:
     void Append(double a, double b, double c, double d, double e, double f);
 };
 

@@ -61,8 +61,7 @@ void TurnRows(ConstPixelRows src, PixelRows dst, bool clockwise) {
                             } else {
                                 const int c = W - 4 - Y;
                                 __m128i v0 = Load4(src.Row(X) + c), v1 = Load4(src.Row(X + 1) + c),
-                                        v2 = Load4(src.Row(X + 2) + c),
-                                        v3 = Load4(src.Row(X + 3) + c);
+                                        v2 = Load4(src.Row(X + 2) + c), v3 = Load4(src.Row(X + 3) + c);
                                 Transpose4(v0, v1, v2, v3);
                                 Store4(dst.Row(Y + 3) + X, v0);
                                 Store4(dst.Row(Y + 2) + X, v1);

@@ -4,6 +4,8 @@
 
 namespace kv::frames_detail {
 
-inline void TakeBasePixels(TDocument& doc, TBitmap32& src) { doc.TakeBasePixels(src); }
+inline void TakeBasePixels(TDocument& doc, TBitmap32& src) {
+    doc.TakeBasePixels(src);
+}
 
 } // namespace kv::frames_detail

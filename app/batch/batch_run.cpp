@@ -76,8 +76,8 @@ void InstallSignalHandlers() {
 // ---- Inputs -------------------------------------------------------------------------------------
 
 bool IsPictureName(const fs::path& p) {
-    static const std::set<std::string> kOpened = {".bmp", ".jpg", ".jpeg", ".jpe", ".png", ".gif", ".ico",
-                                                  ".pcx", ".tga", ".tif",  ".tiff", ".qrv"};
+    static const std::set<std::string> kOpened = {".bmp", ".jpg", ".jpeg", ".jpe", ".png",  ".gif",
+                                                  ".ico", ".pcx", ".tga",  ".tif", ".tiff", ".qrv"};
     const std::string name = p.filename().string();
     return !name.empty() && name[0] != '.' && kOpened.count(codecs::ExtensionOf(name)) > 0;
 }

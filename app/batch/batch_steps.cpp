@@ -4,9 +4,9 @@
 #include "app/batch/batch_platform.h"
 
 #include "adjust/adjust_commands.h"
-#include "core/turns.h"
 #include "core/codecs/codecs.h"
 #include "core/error.h"
+#include "core/turns.h"
 #include "document/history.h"
 #include "document/mainform.h"
 #include "document/project.h"

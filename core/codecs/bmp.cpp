@@ -138,7 +138,8 @@ std::string Text(const std::string& name, const std::string& what) {
 }
 
 struct Decoder {
-    Decoder(const DibSource& s, const std::string& n) : src(s), name(n), kind(s.icon ? "icon file" : "BMP file") {}
+    Decoder(const DibSource& s, const std::string& n)
+        : src(s), name(n), kind(s.icon ? "icon file" : "BMP file") {}
 
     const DibSource& src;
     const std::string& name;
@@ -152,7 +153,7 @@ struct Decoder {
     std::int64_t w = 0, hs = 0; // width, height (positive; icons: halved)
     bool topDown = false;
     std::uint32_t bpp = 0, comp = 0;
-    std::size_t tableAt = 0;    // the masks or colour table after the header
+    std::size_t tableAt = 0; // the masks or colour table after the header
     Channel ch[4];
     bool alphaFromMask = false; // the file names an alpha field (possibly empty)
     bool fourthByte = false;    // the alpha is the fourth byte / unused bits (32 bpp)
@@ -426,7 +427,6 @@ void Decoder::DecodeRows(DibImage& out, std::size_t rowBytes) {
     }
     out.alphaAllZero = (alphaOr >> 24) == 0;
 }
-
 
 // RLE8 / RLE4: runs and literal runs are clamped to the row, a delta or end of line past the last
 // row ends the picture. Unpainted pixels stay black. A stream that ends before its last row is

@@ -206,8 +206,10 @@ TEST_F(BatchTest, CommandLineMistakesExitWithUsage) {
         {{"--frobnicate", "-o", out, in}, "unknown option \"--frobnicate\""},
         {{"--preset", "999", "-o", out, in}, "holds 20 presets (0..19)"},
         // The option is named once, right after the program's name.
-        {{"--frame", "Thicka=99", "-o", out, in}, "korvalis-batch: --frame: Thicka expects a whole number 1..35, got \"99\"\n"},
-        {{"--frame", "Colour=FF0000", "-o", out, in}, "korvalis-batch: --frame: unknown parameter \"Colour\"\n"},
+        {{"--frame", "Thicka=99", "-o", out, in},
+         "korvalis-batch: --frame: Thicka expects a whole number 1..35, got \"99\"\n"},
+        {{"--frame", "Colour=FF0000", "-o", out, in},
+         "korvalis-batch: --frame: unknown parameter \"Colour\"\n"},
         {{"--effect", "sparkle", "-o", out, in}, "unknown effect \"sparkle\""},
         {{"--effect", "wave", "--param", "TWaves.Value=999", "-o", out, in}, "TWaves.Value"},
         {{"--effect", "wave", "--param", "TWaves.Speed=1", "-o", out, in}, "TWaves.Speed"},

@@ -22,11 +22,11 @@ using kv::TBitmap32;
 using kv::TColor32;
 using kv::codecs::Bytes;
 using kv::test::ErrorOf;
-using kv::test::SamePixels;
 using kv::test::kCorpus;
 using kv::test::Prefix;
 using kv::test::Put32;
 using kv::test::ReadFile;
+using kv::test::SamePixels;
 
 namespace {
 

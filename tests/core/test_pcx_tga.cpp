@@ -82,7 +82,8 @@ void CheckCorpus(const std::string& prefix, Decoder decode, const std::vector<st
         if (!same && disputed) {
             // The other decoder's result, named in the note ("... decoding: ref/....png").
             auto at = row.note.find("ref/");
-            if (at != std::string::npos) same = bool(SamePixels(got, ReferenceOverBlack(row.note.substr(at))));
+            if (at != std::string::npos)
+                same = bool(SamePixels(got, ReferenceOverBlack(row.note.substr(at))));
         }
         EXPECT_TRUE(same);
         matched += same;

@@ -33,13 +33,16 @@ float RefKernel(TStretchFilter f, float t) {
     return 0.0f;
 }
 
-int RefRound(float v) { return int(std::nearbyint(v)); }
+int RefRound(float v) {
+    return int(std::nearbyint(v));
+}
 
 // The whole mapping table of one axis: n destination indices, source span lo..hi, bitmap size S.
 std::vector<std::vector<RefPair>> RefTable(int n, int lo, int hi, int S, TStretchFilter f) {
     std::vector<std::vector<RefPair>> t(std::size_t(std::max(n, 0)));
     if (S == 1) {
-        for (auto& l : t) l.push_back({0, 255});
+        for (auto& l : t)
+            l.push_back({0, 255});
         return t;
     }
     if (n <= 1 || hi < lo) {
@@ -65,9 +68,11 @@ std::vector<std::vector<RefPair>> RefTable(int n, int lo, int hi, int S, TStretc
             if (l.empty())
                 l.push_back({lim((long long)std::nearbyint(c)), 255}); // every weight rounded to 0
             else if (sum != 1.0f)
-                for (auto& p : l) p.w = RefRound(float(p.w) * (1.0f / sum));
+                for (auto& p : l)
+                    p.w = RefRound(float(p.w) * (1.0f / sum));
         } else {
-            for (long long j = (long long)std::floor(c - 1.0f / R); j <= (long long)std::ceil(c + 1.0f / R); ++j) {
+            for (long long j = (long long)std::floor(c - 1.0f / R); j <= (long long)std::ceil(c + 1.0f / R);
+                 ++j) {
                 const int w = RefRound(RefKernel(f, c - float(j)) * 256.0f);
                 if (w != 0) l.push_back({lim(j), w});
             }
@@ -76,7 +81,9 @@ std::vector<std::vector<RefPair>> RefTable(int n, int lo, int hi, int S, TStretc
     return t;
 }
 
-int Ch(TColor32 c, int k) { return int((c >> (8 * k)) & 255); }
+int Ch(TColor32 c, int k) {
+    return int((c >> (8 * k)) & 255);
+}
 
 void RefPut(TColor32& d, TColor32 v, const TBitmap32& src, bool masterAlways) {
     if (src.DrawMode() == dmOpaque)
@@ -98,19 +105,23 @@ void RefStretch(TBitmap32& dst, TRect dr, const TBitmap32& src, TRect sr) {
     if (sw == dw && sh == dh) {
         for (int y = vis.Top; y < vis.Bottom; ++y)
             for (int x = vis.Left; x < vis.Right; ++x)
-                RefPut(*dst.PixelPtr(x, y), src.Pixel(sr.Left + x - dr.Left, sr.Top + y - dr.Top), src, false);
+                RefPut(*dst.PixelPtr(x, y), src.Pixel(sr.Left + x - dr.Left, sr.Top + y - dr.Top), src,
+                       false);
         return;
     }
     const TStretchFilter f = src.StretchFilter();
     if (f == sfNearest) {
         const long long hs = (long long)sw * 65536 / dw, vs = (long long)sh * 65536 / dh;
-        long long y0 = blend ? MulDiv((long long)cy * sh, 65535, dh) : (dh == 1 ? 0 : MulDiv((long long)cy * (sh - 1), 65535, dh - 1));
-        long long x0 = blend ? MulDiv((long long)cx * sw, 65535, dw) : (dw == 1 ? 0 : MulDiv((long long)cx * (sw - 1), 65535, dw - 1));
+        long long y0 = blend ? MulDiv((long long)cy * sh, 65535, dh)
+                             : (dh == 1 ? 0 : MulDiv((long long)cy * (sh - 1), 65535, dh - 1));
+        long long x0 = blend ? MulDiv((long long)cx * sw, 65535, dw)
+                             : (dw == 1 ? 0 : MulDiv((long long)cx * (sw - 1), 65535, dw - 1));
         long long py = y0;
         for (int y = vis.Top; y < vis.Bottom; ++y, py += vs) {
             long long px = x0;
             for (int x = vis.Left; x < vis.Right; ++x, px += hs)
-                RefPut(*dst.PixelPtr(x, y), src.Pixel(sr.Left + int(px >> 16), sr.Top + int(py >> 16)), src, false);
+                RefPut(*dst.PixelPtr(x, y), src.Pixel(sr.Left + int(px >> 16), sr.Top + int(py >> 16)), src,
+                       false);
         }
         return;
     }
@@ -127,9 +138,11 @@ void RefStretch(TBitmap32& dst, TRect dr, const TBitmap32& src, TRect sr) {
                 auto P = [&](int a, int b) { return src.Pixel(a, b); };
                 TColor32 v;
                 if (!blend || src.MasterAlpha() == 255)
-                    v = CombineReg(CombineReg(P(sx, sy), P(sx, ny), wy), CombineReg(P(nx, sy), P(nx, ny), wy), wx);
+                    v = CombineReg(CombineReg(P(sx, sy), P(sx, ny), wy), CombineReg(P(nx, sy), P(nx, ny), wy),
+                                   wx);
                 else
-                    v = CombineReg(CombineReg(P(sx, sy), P(nx, sy), wx), CombineReg(P(sx, ny), P(nx, ny), wx), wy);
+                    v = CombineReg(CombineReg(P(sx, sy), P(nx, sy), wx), CombineReg(P(sx, ny), P(nx, ny), wx),
+                                   wy);
                 RefPut(*dst.PixelPtr(x, y), v, src, false);
             }
         }
@@ -145,7 +158,8 @@ void RefStretch(TBitmap32& dst, TRect dr, const TBitmap32& src, TRect sr) {
             for (int k = 0; k < 4; ++k) {
                 long long sum = 0;
                 for (const auto& px : lx)
-                    for (const auto& py : ly) sum += (long long)px.w * py.w * Ch(src.Pixel(px.pos, py.pos), k);
+                    for (const auto& py : ly)
+                        sum += (long long)px.w * py.w * Ch(src.Pixel(px.pos, py.pos), k);
                 v |= TColor32(std::min<long long>(sum >> 16, 255)) << (8 * k);
             }
             RefPut(*dst.PixelPtr(x, y), v, src, true);
@@ -158,9 +172,14 @@ void FillRandom(TBitmap32& b, std::mt19937& rng) {
     for (std::size_t i = 0; i < b.PixelCount(); ++i) {
         TColor32 c = rng();
         switch (rng() % 4) { // plenty of the alpha values with their own rules
-        case 0: c |= 0xFF000000u; break;
-        case 1: c &= 0x00FFFFFFu; break;
-        default: break;
+        case 0:
+            c |= 0xFF000000u;
+            break;
+        case 1:
+            c &= 0x00FFFFFFu;
+            break;
+        default:
+            break;
         }
         b.Bits()[i] = c;
     }
@@ -169,11 +188,14 @@ void FillRandom(TBitmap32& b, std::mt19937& rng) {
 TBitmap32 Row(std::initializer_list<TColor32> px) {
     TBitmap32 b(int(px.size()), 1);
     int x = 0;
-    for (TColor32 c : px) b.SetPixel(x++, 0, c);
+    for (TColor32 c : px)
+        b.SetPixel(x++, 0, c);
     return b;
 }
 
-std::vector<TColor32> Pixels(const TBitmap32& b) { return std::vector<TColor32>(b.Bits(), b.Bits() + b.PixelCount()); }
+std::vector<TColor32> Pixels(const TBitmap32& b) {
+    return std::vector<TColor32>(b.Bits(), b.Bits() + b.PixelCount());
+}
 
 constexpr TColor32 kA = 0xFF102030u, kB = 0xFFA0B0C0u, kC = 0xFF405060u, kD = 0xFFE0D0F0u, kE = 0xFF0A0B0Cu;
 constexpr TColor32 kBack = 0x80112233u;
@@ -207,7 +229,8 @@ TEST(StretchNearest, ColumnsPickedByBothStartRules) {
 TEST(StretchNearest, OnePixelWideOrHighOpaqueTakesFirstColumnOrRow) {
     TBitmap32 src(5, 5);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 5; ++x) src.SetPixel(x, y, Color32(x * 40, y * 40, 7));
+        for (int x = 0; x < 5; ++x)
+            src.SetPixel(x, y, Color32(x * 40, y * 40, 7));
     TBitmap32 col(1, 3), row(3, 1);
     src.DrawTo(col, TRect{0, 0, 1, 3}, TRect{1, 1, 5, 4});
     src.DrawTo(row, TRect{0, 0, 3, 1}, TRect{1, 1, 4, 5});
@@ -249,8 +272,8 @@ TEST(Stretch, BlendWithMasterAlphaZeroDrawsNothing) {
 TEST(Stretch, SourceRectangleOutsideTheSourceIsAnError) {
     TBitmap32 src(4, 3), dst(8, 8);
     dst.Clear(kBack);
-    for (TRect r : {TRect{-1, 0, 2, 2}, TRect{0, -1, 2, 2}, TRect{0, 0, 5, 2}, TRect{0, 0, 2, 4}, TRect{3, 0, 2, 2},
-                    TRect{0, 2, 2, 1}}) {
+    for (TRect r : {TRect{-1, 0, 2, 2}, TRect{0, -1, 2, 2}, TRect{0, 0, 5, 2}, TRect{0, 0, 2, 4},
+                    TRect{3, 0, 2, 2}, TRect{0, 2, 2, 1}}) {
         try {
             src.DrawTo(dst, TRect{0, 0, 8, 8}, r);
             ADD_FAILURE() << "no error for " << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
@@ -276,12 +299,14 @@ TEST(StretchResample, OnePixelDestinationTakesTheMiddleOfTheSpan) {
     for (TStretchFilter f : {sfLinear2, sfSpline})
         for (const auto& c : cases) {
             TBitmap32 src(int(c.src.size()), 1), dst(1, 1);
-            for (int x = 0; x < src.Width(); ++x) src.SetPixel(x, 0, c.src[std::size_t(x)]);
+            for (int x = 0; x < src.Width(); ++x)
+                src.SetPixel(x, 0, c.src[std::size_t(x)]);
             src.SetStretchFilter(f);
             src.DrawTo(dst, TRect{0, 0, 1, 1});
             // Weight 255 on both axes (the height is one pixel): 255 * 255 * v >> 16.
             TColor32 expect = 0;
-            for (int k = 0; k < 4; ++k) expect |= TColor32((255 * 255 * Ch(c.middle, k)) >> 16) << (8 * k);
+            for (int k = 0; k < 4; ++k)
+                expect |= TColor32((255 * 255 * Ch(c.middle, k)) >> 16) << (8 * k);
             EXPECT_EQ(dst.Pixel(0, 0), expect) << "filter " << f << ", width " << c.src.size();
         }
 }
@@ -313,7 +338,8 @@ TEST(StretchResample, OneColumnSpanOfAWiderSourceStretchesThatColumn) {
     src.SetStretchFilter(sfLinear2);
     src.DrawTo(dst, dst.BoundsRect(), TRect{2, 0, 3, 1});
     TColor32 expect = 0;
-    for (int k = 0; k < 4; ++k) expect |= TColor32((256 * 255 * Ch(kC, k)) >> 16) << (8 * k);
+    for (int k = 0; k < 4; ++k)
+        expect |= TColor32((256 * 255 * Ch(kC, k)) >> 16) << (8 * k);
     EXPECT_EQ(Pixels(dst), std::vector<TColor32>(5, expect));
 }
 
@@ -396,10 +422,10 @@ TEST_P(FastPathLevels, MatchesReferenceOnRandomPictures) {
         RefStretch(expect, dr, src, sr);
         src.DrawTo(dst, dr, sr);
         ASSERT_EQ(Pixels(dst), Pixels(expect))
-            << "iteration " << iter << " filter " << src.StretchFilter() << " mode " << src.DrawMode() << " master "
-            << src.MasterAlpha() << " src " << sw << "x" << sh << " rect " << sr.Left << "," << sr.Top << ","
-            << sr.Right << "," << sr.Bottom << " dst rect " << dr.Left << "," << dr.Top << "," << dr.Right << ","
-            << dr.Bottom << " on " << dst.Width() << "x" << dst.Height();
+            << "iteration " << iter << " filter " << src.StretchFilter() << " mode " << src.DrawMode()
+            << " master " << src.MasterAlpha() << " src " << sw << "x" << sh << " rect " << sr.Left << ","
+            << sr.Top << "," << sr.Right << "," << sr.Bottom << " dst rect " << dr.Left << "," << dr.Top
+            << "," << dr.Right << "," << dr.Bottom << " on " << dst.Width() << "x" << dst.Height();
     }
 }
 

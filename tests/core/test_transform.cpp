@@ -13,11 +13,11 @@ namespace {
 
 constexpr TColor32 kBack = 0x80112233u;
 
-
 TBitmap32 RandomBitmap(int w, int h, unsigned seed) {
     std::mt19937 rng(seed);
     TBitmap32 b(w, h);
-    for (std::size_t i = 0; i < b.PixelCount(); ++i) b.Bits()[i] = rng();
+    for (std::size_t i = 0; i < b.PixelCount(); ++i)
+        b.Bits()[i] = rng();
     return b;
 }
 
@@ -29,8 +29,10 @@ TEST(AffineTransformation, StepsApplyInCallOrder) {
     };
     const Case cases[] = {
         {"identity", [](TAffineTransformation&) {}, 3, 4, 3, 4},
-        {"translate then scale", [](TAffineTransformation& t) { t.Translate(1, 0), t.Scale(2, 3); }, 1, 1, 4, 3},
-        {"scale then translate", [](TAffineTransformation& t) { t.Scale(2, 3), t.Translate(1, 0); }, 1, 1, 3, 3},
+        {"translate then scale", [](TAffineTransformation& t) { t.Translate(1, 0), t.Scale(2, 3); }, 1, 1, 4,
+         3},
+        {"scale then translate", [](TAffineTransformation& t) { t.Scale(2, 3), t.Translate(1, 0); }, 1, 1, 3,
+         3},
         {"skew", [](TAffineTransformation& t) { t.Skew(0.5, 2); }, 2, 2, 3, 6},
         {"rotate 90 about the origin", [](TAffineTransformation& t) { t.Rotate(0, 0, 90); }, 5, 0, 0, -5},
         // A centre with one non-zero coordinate is still the centre of the rotation.
@@ -121,8 +123,9 @@ TEST(AffineTransformation, EnlargingMixesFourNeighboursWithFractionalWeights) {
         for (int X = 0; X < 48; ++X) {
             const int px = X * 128 - 64, py = Y * 128 - 64;
             const int x = px >> 8, y = py >> 8, wx = 255 - (px & 255), wy = 255 - (py & 255);
-            const TColor32 expect = CombineReg(CombineReg(src.PixelS(x, y), src.PixelS(x + 1, y), wx),
-                                               CombineReg(src.PixelS(x, y + 1), src.PixelS(x + 1, y + 1), wx), wy);
+            const TColor32 expect =
+                CombineReg(CombineReg(src.PixelS(x, y), src.PixelS(x + 1, y), wx),
+                           CombineReg(src.PixelS(x, y + 1), src.PixelS(x + 1, y + 1), wx), wy);
             ASSERT_EQ(dst.Pixel(X, Y), expect) << X << "," << Y;
         }
 }
@@ -172,8 +175,22 @@ TEST(SetBorderTransparent, ClearsAlphaOnTheEdgesInsideTheBitmap) {
     };
     const Case cases[] = {
         {"inside", {1, 1, 4, 3}, {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}},
-        {"whole bitmap", {0, 0, 5, 4}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3},
-                                        {0, 1}, {0, 2}, {4, 1}, {4, 2}}},
+        {"whole bitmap",
+         {0, 0, 5, 4},
+         {{0, 0},
+          {1, 0},
+          {2, 0},
+          {3, 0},
+          {4, 0},
+          {0, 3},
+          {1, 3},
+          {2, 3},
+          {3, 3},
+          {4, 3},
+          {0, 1},
+          {0, 2},
+          {4, 1},
+          {4, 2}}},
         // Only the left and bottom edges lie inside; the others are beyond the bitmap.
         {"overhanging", {3, -2, 9, 2}, {{3, 0}, {3, 1}, {4, 1}}},
         {"outside", {6, 0, 9, 4}, {}},
@@ -186,7 +203,8 @@ TEST(SetBorderTransparent, ClearsAlphaOnTheEdgesInsideTheBitmap) {
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 5; ++x) {
                 bool cl = false;
-                for (TPoint p : c.cleared) cl = cl || (p.X == x && p.Y == y);
+                for (TPoint p : c.cleared)
+                    cl = cl || (p.X == x && p.Y == y);
                 EXPECT_EQ(b.Pixel(x, y), cl ? 0x00123456u : 0xFF123456u) << c.name << " at " << x << "," << y;
             }
     }

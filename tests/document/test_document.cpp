@@ -3,8 +3,8 @@
 #include "document/zoom.h"
 #include "tests/support/fake_platform.h"
 
-#include <gtest/gtest-spi.h>
 #include "tests/support/pixel_compare.h"
+#include <gtest/gtest-spi.h>
 
 #include <gtest/gtest.h>
 

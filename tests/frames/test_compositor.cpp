@@ -206,8 +206,7 @@ TEST_F(FrameFixture, InPlaceShadingGivesTheLayerAndFlattenBits) {
         doc.Layers().Add<TBitmapLayer>().Bitmap.SetSize(2, 2);
         doc.History.UndoKind = kHistEffect;
         ShadeStage(doc, c.kind, s, c.T, tmp.Dir());
-        EXPECT_TRUE(test::SamePixels(expected, doc.Base()))
-            << c.inner << " " << c.T;
+        EXPECT_TRUE(test::SamePixels(expected, doc.Base())) << c.inner << " " << c.T;
         EXPECT_EQ(doc.Layers().Count(), 0);
         EXPECT_EQ(doc.History.UndoKind, kHistNone);
     }
@@ -442,8 +441,7 @@ TEST(ShadingAlpha, SameBitsAsStretchingTheMap) {
         StretchTransfer(stretched, stretched.BoundsRect(), map, map.BoundsRect());
         IntensityToAlpha(&ref, &stretched);
         ShadingAlpha(layer, map);
-        ASSERT_TRUE(test::SamePixels(ref, layer))
-            << dw << "x" << dh << " from " << sw << "x" << sh;
+        ASSERT_TRUE(test::SamePixels(ref, layer)) << dw << "x" << dh << " from " << sw << "x" << sh;
     }
 }
 

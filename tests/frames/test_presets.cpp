@@ -313,7 +313,7 @@ TEST_F(PresetStoreFixture, SaveWritesRecordAndPicture) {
 TEST_F(PresetStoreFixture, PreviewIsAtLeastOnePixelHigh) {
     EXPECT_EQ(PresetPreview(test::Photo(3000, 2)).Height(), 1);
     EXPECT_EQ(PresetPreview(test::Photo(250, 100)).Height(), 60);
-    EXPECT_EQ(PresetPreview(test::Photo(200, 1)).Height(), 1); // 0.75 → 1
+    EXPECT_EQ(PresetPreview(test::Photo(200, 1)).Height(), 1);  // 0.75 → 1
     EXPECT_EQ(PresetPreview(test::Photo(60, 11)).Height(), 28); // 27.5 exactly, to the even 28
     EXPECT_EQ(PresetPreview(test::Photo(60, 13)).Height(), 32); // 32.5 exactly, to the even 32
     EXPECT_TRUE(PresetPreview(TBitmap32()).Empty());

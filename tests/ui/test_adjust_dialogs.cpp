@@ -2,8 +2,8 @@
 // models, colour gauges preview on the document, Cancel restores, OK keeps one undoable result.
 #include "adjust/adjust_commands.h"
 #include "document/history.h"
-#include "tests/ui/menu_dialogs_fixture.h"
 #include "tests/support/pixel_compare.h"
+#include "tests/ui/menu_dialogs_fixture.h"
 #include "tests/ui/ui_test_util.h"
 #include "ui/adjust_dialogs.h"
 #include "ui/qt_platform.h"
@@ -37,9 +37,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using kv::test::Photo;
-using kv::test::WhenModal;
 using kv::test::SamePixels;
-
+using kv::test::WhenModal;
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)),

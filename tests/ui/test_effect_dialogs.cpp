@@ -52,7 +52,8 @@ TEST_F(EffectDialogsTest, WavePreviewShowsOnTheDocumentAndEscRestores) {
         d->findChild<QSlider*>("Value")->setValue(5);
         d->findChild<QComboBox*>("Nu")->setCurrentIndex(1);
         d->findChild<QPushButton*>("Preview")->click();
-        previewed = bool(SamePixels(form->Doc.Base(), Through24(pic, [](Bitmap24& b) { WaveShift(b, 5, 1, 1); })));
+        previewed =
+            bool(SamePixels(form->Doc.Base(), Through24(pic, [](Bitmap24& b) { WaveShift(b, 5, 1, 1); })));
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(d, &esc);
     });
