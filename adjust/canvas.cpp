@@ -22,30 +22,57 @@ void ResizeCanvas(TBitmap32& base, int width, int height, bool centre, TColor32 
     BecomeCopyOf(base, canvas);
 }
 
+std::span<const TParam<THolstSettings>> THolstSettings::Params() {
+    static const TParam<THolstSettings> t[] = {
+        Param<&THolstSettings::UpDown1>({"UpDown1", "Width", TParamKind::Integer, kSideMin, kSideMax}),
+        Param<&THolstSettings::UpDown2>({"UpDown2", "Height", TParamKind::Integer, kSideMin, kSideMax}),
+        Param<&THolstSettings::PlaceToCenter>({"PlaceToCenter", "Place to Center", TParamKind::Flag}),
+        Param<&THolstSettings::ExtensionColor>(
+            {"ExtensionColor", "Canvas Extension Color", TParamKind::Colour}),
+    };
+    return t;
+}
+
+namespace {
+
+// Every value the dialog writes goes through its table row, which keeps it in range.
+void SetInRange(THolstSettings& s, std::string_view name, long long v) {
+    const TParam<THolstSettings>& p = *FindParam(THolstSettings::Params(), name);
+    p.Set(s, ClampToRange(p, v));
+}
+void SetWidth(THolstSettings& s, long long v) {
+    SetInRange(s, "UpDown1", v);
+}
+void SetHeight(THolstSettings& s, long long v) {
+    SetInRange(s, "UpDown2", v);
+}
+
+} // namespace
+
 void THolst::FormShow() {
     const TBitmap32& b = Form.Doc.Base();
     DialogWidth = 241;
     PreviewShown = false;
     CropVisualEnabled = PlaceToCenterEnabled = true;
     Dragging = HasRect = HasSelection = false;
-    UpDown1 = std::clamp(b.Width(), kSideMin, kSideMax);
-    UpDown2 = std::clamp(b.Height(), kSideMin, kSideMax);
+    SetWidth(*this, b.Width());
+    SetHeight(*this, b.Height());
     RW = b.Empty() ? 1 : b.Width();
     RH = b.Empty() ? 1 : b.Height();
 }
 
 void THolst::Edit1Change(int width) {
-    UpDown1 = std::clamp(width, kSideMin, kSideMax);
-    UpDown2 = int(std::clamp<long long>(RoundRatio(UpDown1, RH, RW), kSideMin, kSideMax)); // width / R
+    SetWidth(*this, width);
+    SetHeight(*this, RoundRatio(UpDown1, RH, RW)); // width / R
 }
 
 void THolst::Edit2Change(int height) {
-    UpDown2 = std::clamp(height, kSideMin, kSideMax);
-    UpDown1 = int(std::clamp<long long>(RoundRatio(UpDown2, RW, RH), kSideMin, kSideMax)); // height × R
+    SetHeight(*this, height);
+    SetWidth(*this, RoundRatio(UpDown2, RW, RH)); // height × R
 }
 
 void THolst::ColorClick() {
-    if (auto c = Form.Platform.ColorDialog(ExtensionColor)) ExtensionColor = *c;
+    if (auto c = Form.Platform.ColorDialog(ExtensionColor)) SetInRange(*this, "ExtensionColor", *c);
 }
 
 void THolst::CropVisualClick() {
@@ -89,8 +116,8 @@ void THolst::ApplySelectionClick() {
     const auto k = [&](long long v) { return RoundRatioI(v, KNum, KDen); }; // Round(k·v)
     Selection = TRect{k(mx - OffsetX), k(my - OffsetY), k(mx - OffsetX + dx), k(my + dy - OffsetY)};
     HasSelection = true;
-    UpDown1 = std::clamp(k(dx), kSideMin, kSideMax);
-    UpDown2 = std::clamp(k(dy), kSideMin, kSideMax);
+    SetWidth(*this, k(dx));
+    SetHeight(*this, k(dy));
 }
 
 void THolst::OkClick() {

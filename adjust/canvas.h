@@ -1,6 +1,7 @@
 #pragma once
 // "Размер холста...": the canvas size dialog THolst as a model, and the canvas change itself.
 #include "document/mainform.h"
+#include "document/params.h"
 
 namespace kv {
 
@@ -8,19 +9,24 @@ namespace kv {
 // at the centred offset (Round((W' - W) / 2), Round((H' - H) / 2)) or at (0, 0), clipped.
 void ResizeCanvas(TBitmap32& base, int width, int height, bool centre, TColor32 extension);
 
-class THolst : public TDialogModel {
+struct THolstSettings : TSettings<THolstSettings> {
+    int UpDown1 = 1; // "Width", pixels (the image size dialog's range)
+    int UpDown2 = 1; // "Height", pixels
+    bool PlaceToCenter = true;
+    // "Canvas Extension Color" (Windows colour value); starts as the usual active-caption colour.
+    TWinColor ExtensionColor = 0x00D1B499;
+    bool operator==(const THolstSettings&) const = default;
+    static std::span<const TParam<THolstSettings>> Params();
+};
+
+class THolst : public TDialogModel, public THolstSettings {
   public:
     explicit THolst(TMainForm& form) : Form(form) {}
     std::string DialogName() const override { return "THolst"; }
     TMainForm& Form;
 
-    int UpDown1 = 1; // "Width", pixels
-    int UpDown2 = 1; // "Height", pixels
-    bool PlaceToCenter = true;
     bool PlaceToCenterEnabled = true;
     bool CropVisualEnabled = true;
-    // "Canvas Extension Color" (Windows colour value); starts as the usual active-caption colour.
-    TWinColor ExtensionColor = 0x00D1B499;
     int DialogWidth = 241; // 544 with the preview shown
     bool PreviewShown = false;
     int RW = 1, RH = 1; // R = RW / RH, the picture's aspect on showing

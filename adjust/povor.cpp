@@ -77,6 +77,22 @@ void RotateLayer(TBitmapLayer& layer, double angle, bool bilinear) {
         TFloatRect{float(place.Left), float(place.Top), float(place.Left + W2), float(place.Top + H2)});
 }
 
+std::span<const TParam<TPovorSettings>> TPovorSettings::Params() {
+    static const TParam<TPovorSettings> t[] = {
+        Param<&TPovorSettings::Angle>({"Angle", "Angle", TParamKind::Integer, -180, 180}),
+        Param<&TPovorSettings::Inter>({"Inter", "Bilinear interpolation", TParamKind::Flag}),
+    };
+    return t;
+}
+
+namespace {
+
+const TParam<TPovorSettings>& AngleRow() {
+    return *FindParam(TPovorSettings::Params(), "Angle");
+}
+
+} // namespace
+
 bool TPovor::FormShow() {
     fLayer = Form.Doc.SelectedBitmapLayer();
     if (!fLayer) return false;
@@ -86,7 +102,8 @@ bool TPovor::FormShow() {
 }
 
 void TPovor::AngleChange(int position) {
-    Angle = std::clamp(position, -180, 180);
+    const TParam<TPovorSettings>& angle = AngleRow();
+    angle.Set(*this, ClampToRange(angle, position));
     Edit1 = std::to_string(Angle);
 }
 
@@ -96,7 +113,8 @@ void TPovor::Edit1Change(const std::string& text) {
     int v = 0;
     const char* b = text.data() + (text[0] == '+' ? 1 : 0);
     const auto [end, ec] = std::from_chars(b, text.data() + text.size(), v);
-    if (ec == std::errc::result_out_of_range || (ec == std::errc() && (v > 180 || v < -180))) {
+    const TParam<TPovorSettings>& angle = AngleRow();
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && (v > angle.Max || v < angle.Min))) {
         Form.Platform.MessageBox(kAngleRangeText, TMsgButtons::Ok);
         return;
     }

@@ -2,6 +2,7 @@
 // Free-angle rotation of the selected bitmap layer: the dialog model TPovor and the rotation.
 #include "core/layers.h"
 #include "document/mainform.h"
+#include "document/params.h"
 
 namespace kv {
 
@@ -13,15 +14,20 @@ inline const std::string kSelectLayerText = "Пожалуйста, выбери�
 // resampled to the size of its location. bilinear picks sfLinear, else sfNearest.
 void RotateLayer(TBitmapLayer& layer, double angle, bool bilinear);
 
-class TPovor : public TDialogModel {
+struct TPovorSettings : TSettings<TPovorSettings> {
+    int Angle = 0;     // degrees, -180..180
+    bool Inter = true; // "Bilinear interpolation"
+    bool operator==(const TPovorSettings&) const = default;
+    static std::span<const TParam<TPovorSettings>> Params();
+};
+
+class TPovor : public TDialogModel, public TPovorSettings {
   public:
     explicit TPovor(TMainForm& form) : Form(form) {}
     std::string DialogName() const override { return "TPovor"; }
     TMainForm& Form;
 
-    int Angle = 0;           // -180..180
-    std::string Edit1 = "0"; // mirrors Angle
-    bool Inter = true;       // "Bilinear interpolation"
+    std::string Edit1 = "0"; // the text field mirroring Angle
 
     // Showing: keeps the selected layer's picture and location. False when no bitmap layer is
     // selected (the dialog is then not shown).

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -143,6 +144,12 @@ template <class S> std::pair<int, int> Range(std::span<const TParam<S>> table, i
     return {p.Min, p.Max};
 }
 
+// The range of the named row of a settings table.
+template <class S> std::pair<int, int> Range(std::span<const TParam<S>> table, std::string_view name) {
+    const TParam<S>& p = *FindParam(table, name);
+    return {p.Min, p.Max};
+}
+
 // A dialog window named after its model class (the platform finds it by that name).
 QDialog* NewDialog(QWidget* parent, const char* name, const QString& title) {
     auto* d = new QDialog(parent);
@@ -214,6 +221,12 @@ QSpinBox* Spin(QWidget* parent, const char* name, int lo, int hi, int value) {
     return s;
 }
 
+// A spin box named after its row of a settings table, with the row's range.
+template <class S> QSpinBox* Spin(QWidget* parent, const char* name, int value) {
+    const auto [lo, hi] = Range(S::Params(), name);
+    return Spin(parent, name, lo, hi, value);
+}
+
 // A spin box whose change runs a model handler; sync then shows every field the handler wrote,
 // without those spin boxes firing again.
 template <class Handler, class Sync>
@@ -229,9 +242,9 @@ QDialog* MakeRasm(TRasm& m, TPlatform& platform, QWidget* parent) {
     auto* lay = new QVBoxLayout(d);
     auto* group = new QGroupBox(U("Размеры"), d);
     auto* grid = new QGridLayout(group);
-    auto* w = Spin(group, "UpDown1", kSideMin, kSideMax, m.UpDown1);
-    auto* h = Spin(group, "UpDown2", kSideMin, kSideMax, m.UpDown2);
-    auto* kb = Spin(group, "UpDown3", kSizeKbMin, kSizeKbMax, m.UpDown3);
+    auto* w = Spin<TRasmSettings>(group, "UpDown1", m.UpDown1);
+    auto* h = Spin<TRasmSettings>(group, "UpDown2", m.UpDown2);
+    auto* kb = Spin<TRasmSettings>(group, "UpDown3", m.UpDown3);
     const char* labels[] = {"Ширина", "Высота", "Размер"};
     const char* units[] = {"точек", "точек", "КБайт"};
     QSpinBox* spins[] = {w, h, kb};
@@ -403,8 +416,8 @@ QDialog* MakeHolst(THolst& m, TPlatform& platform, QWidget* parent) {
     outer->addLayout(left);
     auto* group = new QGroupBox("Size", d);
     auto* grid = new QGridLayout(group);
-    auto* w = Spin(group, "UpDown1", kSideMin, kSideMax, m.UpDown1);
-    auto* h = Spin(group, "UpDown2", kSideMin, kSideMax, m.UpDown2);
+    auto* w = Spin<THolstSettings>(group, "UpDown1", m.UpDown1);
+    auto* h = Spin<THolstSettings>(group, "UpDown2", m.UpDown2);
     grid->addWidget(new QLabel("Width", group), 0, 0);
     grid->addWidget(w, 0, 1);
     grid->addWidget(new QLabel("pixels", group), 0, 2);
@@ -476,13 +489,14 @@ QDialog* MakePovor(TPovor& m, TPlatform& platform, QWidget* parent) {
     row->addWidget(new QLabel("Angle", group));
     auto* gauge = new QSlider(Qt::Horizontal, group);
     gauge->setObjectName("Angle");
-    gauge->setRange(-180, 180);
+    const auto [lo, hi] = Range(TPovorSettings::Params(), "Angle");
+    gauge->setRange(lo, hi);
     gauge->setValue(m.Angle);
     gauge->setMinimumWidth(220);
     row->addWidget(gauge, 1);
     // A spin box instead of a free text field: the range is kept while typing, and a lone "-" is
     // simply unfinished input.
-    auto* edit = Spin(group, "Edit1", -180, 180, m.Angle);
+    auto* edit = Spin(group, "Edit1", lo, hi, m.Angle);
     row->addWidget(edit);
     lay->addWidget(group);
     auto* inter = new QCheckBox("Bilinear interpolation", d);

@@ -461,5 +461,103 @@ TEST(RotateLayer, AnObliqueTurnFitsTheBoundingBoxWithTransparentCorners) {
     EXPECT_EQ(layer.Bitmap.StretchFilter(), sfLinear);
 }
 
+// ---- Settings tables of the canvas and rotation dialogs ----------------------------------------
+
+struct RowCase {
+    const char* Name;
+    TParamKind Kind;
+    int Min, Max;
+    long long Start;
+};
+
+template <class S, class Model> void ExpectRows(const Model& fresh, std::initializer_list<RowCase> rows) {
+    ASSERT_EQ(S::Params().size(), rows.size());
+    for (const RowCase& c : rows) {
+        SCOPED_TRACE(c.Name);
+        const TParam<S>* p = FindParam(S::Params(), c.Name);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->Kind, c.Kind);
+        EXPECT_EQ(p->Min, c.Min);
+        EXPECT_EQ(p->Max, c.Max);
+        EXPECT_EQ(p->Start, c.Start);
+        EXPECT_EQ(p->Get(fresh), c.Start); // the dialog starts at the table's value
+    }
+    EXPECT_TRUE(fresh.IsDefault());
+}
+
+TEST_F(AdjustFixture, CanvasAndRotationDialogsStartAtTheirTableValues) {
+    ExpectRows<THolstSettings>(THolst(*f), {{"UpDown1", TParamKind::Integer, 1, 10000, 1},
+                                            {"UpDown2", TParamKind::Integer, 1, 10000, 1},
+                                            {"PlaceToCenter", TParamKind::Flag, 0, 1, 1},
+                                            {"ExtensionColor", TParamKind::Colour, 0, 0xFFFFFF, 0x00D1B499}});
+    ExpectRows<TPovorSettings>(
+        TPovor(*f), {{"Angle", TParamKind::Integer, -180, 180, 0}, {"Inter", TParamKind::Flag, 0, 1, 1}});
+    // The canvas sides and the image size sides share one range.
+    for (const char* side : {"UpDown1", "UpDown2"}) {
+        EXPECT_EQ(FindParam(THolstSettings::Params(), side)->Min,
+                  FindParam(TRasmSettings::Params(), side)->Min);
+        EXPECT_EQ(FindParam(THolstSettings::Params(), side)->Max,
+                  FindParam(TRasmSettings::Params(), side)->Max);
+    }
+}
+
+TEST_F(AdjustFixture, CanvasDialogClampsThroughItsTableAndComparesOnlyItsSettings) {
+    Load(Picture(12000, 3));
+    THolst d(*f);
+    d.FormShow();
+    EXPECT_EQ(d.UpDown1, 10000);
+    EXPECT_EQ(d.UpDown2, 3);
+    struct Case {
+        bool Width;
+        int Entered, WantWidth, WantHeight;
+    };
+    // Ratio 12000 : 3 (10000 x 3 / 12000 = 2.5 rounds to 2); the coupled side is clamped as well.
+    for (const Case c : {Case{true, 20000, 10000, 2}, Case{true, 0, 1, 1}, Case{false, 5, 10000, 5},
+                         Case{false, -7, 4000, 1}, Case{true, 8000, 8000, 2}}) {
+        SCOPED_TRACE(c.Entered);
+        if (c.Width)
+            d.Edit1Change(c.Entered);
+        else
+            d.Edit2Change(c.Entered);
+        EXPECT_EQ(d.UpDown1, c.WantWidth);
+        EXPECT_EQ(d.UpDown2, c.WantHeight);
+    }
+    // A colour value with a high byte keeps only its colour.
+    platform.ColorAnswers.push_back(TWinColor(0xFF030201u));
+    d.ColorClick();
+    EXPECT_EQ(d.ExtensionColor, 0x00030201u);
+
+    THolst e(*f);
+    e.DialogWidth = 544; // window state, not a setting
+    e.PreviewShown = true;
+    EXPECT_TRUE(e.IsDefault());
+    e.PlaceToCenter = false;
+    EXPECT_FALSE(e.IsDefault());
+    EXPECT_FALSE(static_cast<const THolstSettings&>(e) == THolstSettings{});
+    d.UpDown1 = d.UpDown2 = 1;
+    d.PlaceToCenter = false;
+    d.ExtensionColor = e.ExtensionColor;
+    EXPECT_TRUE(static_cast<const THolstSettings&>(d) == static_cast<const THolstSettings&>(e));
+}
+
+TEST_F(AdjustFixture, RotationGaugeClampsThroughItsTableAndComparesOnlyItsSettings) {
+    TPovor d(*f);
+    for (const auto& [entered, want] : {std::pair{500, 180}, {-181, -180}, {180, 180}, {-45, -45}}) {
+        d.AngleChange(entered);
+        EXPECT_EQ(d.Angle, want) << entered;
+        EXPECT_EQ(d.Edit1, std::to_string(want));
+    }
+    EXPECT_FALSE(d.IsDefault());
+    d.AngleChange(0);
+    EXPECT_TRUE(d.IsDefault());
+    d.Edit1 = "12"; // the text field is a control, not a setting
+    EXPECT_TRUE(d.IsDefault());
+    d.Inter = false;
+    EXPECT_FALSE(d.IsDefault());
+    TPovor e(*f);
+    e.Inter = false;
+    EXPECT_TRUE(static_cast<const TPovorSettings&>(d) == static_cast<const TPovorSettings&>(e));
+}
+
 } // namespace
 } // namespace kv

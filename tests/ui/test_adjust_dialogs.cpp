@@ -196,4 +196,69 @@ TEST_F(AdjustDialogsTest, CanvasCropVisualTakesTheRectangleDraggedInThePreview) 
     EXPECT_TRUE(SamePixels(form->Doc.Base(), pic));
 }
 
+// Every control of a table row shows the row's range and the value of a fresh model, which is the
+// row's start value.
+template <class S> void ExpectControlsAtTable(QDialog* d) {
+    for (const TParam<S>& p : S::Params()) {
+        const QString name = QString::fromUtf8(p.Name.data(), qsizetype(p.Name.size()));
+        SCOPED_TRACE(name.toStdString());
+        QWidget* w = d->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr);
+        switch (p.Kind) {
+        case TParamKind::Integer:
+            if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+                EXPECT_EQ(spin->minimum(), p.Min);
+                EXPECT_EQ(spin->maximum(), p.Max);
+                EXPECT_EQ(spin->value(), p.Start);
+            } else {
+                auto* slider = qobject_cast<QSlider*>(w);
+                ASSERT_NE(slider, nullptr);
+                EXPECT_EQ(slider->minimum(), p.Min);
+                EXPECT_EQ(slider->maximum(), p.Max);
+                EXPECT_EQ(slider->value(), p.Start);
+            }
+            break;
+        case TParamKind::Flag:
+            ASSERT_NE(qobject_cast<QCheckBox*>(w), nullptr);
+            EXPECT_EQ(qobject_cast<QCheckBox*>(w)->isChecked(), p.Start != 0);
+            break;
+        case TParamKind::Colour: {
+            auto* swatch = qobject_cast<QPushButton*>(w);
+            ASSERT_NE(swatch, nullptr);
+            const QImage shown = swatch->icon().pixmap(swatch->iconSize()).toImage();
+            EXPECT_EQ(shown.pixelColor(2, 2), QColorFromWinColor(TWinColor(p.Start)));
+            break;
+        }
+        default:
+            ADD_FAILURE() << "no control check for this kind";
+        }
+    }
+}
+
+TEST_F(AdjustDialogsTest, CanvasAndRotationControlsStartAtTheirTableValuesAndKeepItsRanges) {
+    THolst holst(*form);
+    WhenModal([&](QDialog* d) {
+        ExpectControlsAtTable<THolstSettings>(d);
+        auto* w = d->findChild<QSpinBox*>("UpDown1");
+        w->setValue(20000);
+        EXPECT_EQ(w->value(), 10000);
+        EXPECT_EQ(holst.UpDown1, 10000);
+        d->reject();
+    });
+    platform->ShowModal(holst);
+
+    TPovor povor(*form);
+    WhenModal([&](QDialog* d) {
+        ExpectControlsAtTable<TPovorSettings>(d);
+        auto* edit = d->findChild<QSpinBox*>("Edit1");
+        EXPECT_EQ(edit->minimum(), -180);
+        EXPECT_EQ(edit->maximum(), 180);
+        edit->setValue(-500);
+        EXPECT_EQ(povor.Angle, -180);
+        EXPECT_EQ(d->findChild<QSlider*>("Angle")->value(), -180);
+        d->reject();
+    });
+    platform->ShowModal(povor);
+}
+
 } // namespace
