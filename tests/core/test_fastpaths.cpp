@@ -169,12 +169,12 @@ std::string CompareVert(const FastPath& f, RowRoutine generic, std::size_t n, st
         for (int x0 : {0, 3}) {
             if (std::size_t(x0) > n) continue;
             std::vector<std::vector<std::int32_t>> sums(std::size_t(len),
-                                                        std::vector<std::int32_t>(offset + 4 * n));
+                                                        std::vector<std::int32_t>(offset / 4 + 4 * n));
             std::vector<const std::int32_t*> rows;
             for (auto& r : sums) {
                 for (std::int32_t& v : r)
                     v = std::int32_t(rng() % (255 * 300));
-                rows.push_back(r.data() + offset);
+                rows.push_back(r.data() + offset / 4); // offset is in bytes
             }
             std::vector<int> wy(static_cast<std::size_t>(len));
             for (int& w : wy)
@@ -258,7 +258,9 @@ TEST_P(FastPathTable, GivesTheGenericRoutinesBits) {
     ASSERT_NE(generic, nullptr);
     std::mt19937 rng(20240613u);
     for (std::size_t n : {0u, 1u, 3u, 4u, 7u, 8u, 15u, 16u, 17u, 31u, 33u, 47u, 48u, 49u, 1000u})
-        for (std::size_t offset : {0u, 1u}) {
+        // Shifted by one 32-bit element: off every vector boundary, yet each pixel (and each 32-bit
+        // value the generic routines load) naturally aligned.
+        for (std::size_t offset : {0u, 4u}) {
             std::string fault;
             switch (f.rows.kind) {
             case RowKind::Plain:
