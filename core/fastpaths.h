@@ -12,6 +12,17 @@
 // A routine compiled for AVX2 (or SSE4.1) inside a file built for the baseline.
 #define KV_AVX2 __attribute__((target("avx2")))
 #define KV_SSE41 __attribute__((target("sse4.1")))
+// A row kernel's body, inlined into both builds of its loop.
+#define KV_INLINE [[gnu::always_inline]] inline
+// One plain loop built twice from the same body: the baseline build is the generic routine, the
+// AVX2 build the same source with wider vectors.
+#define KV_PLAIN_LOOP(Name, Body)                                                                            \
+    void Name##Generic(const RowArgs& a) {                                                                   \
+        Body(a);                                                                                             \
+    }                                                                                                        \
+    KV_AVX2 void Name##AVX2(const RowArgs& a) {                                                              \
+        Body(a);                                                                                             \
+    }
 
 namespace kv {
 

@@ -13,18 +13,6 @@ namespace kv {
 
 namespace {
 
-#define KV_INLINE [[gnu::always_inline]] inline
-
-// Registers one plain loop built twice: the baseline build is the reference, the AVX2 build the
-// same source with wider vectors.
-#define KV_PLAIN_LOOP(Name, Body)                                                                            \
-    void Name##Generic(const RowArgs& a) {                                                                   \
-        Body(a);                                                                                             \
-    }                                                                                                        \
-    KV_AVX2 void Name##AVX2(const RowArgs& a) {                                                              \
-        Body(a);                                                                                             \
-    }
-
 inline std::uint8_t* Out(const RowArgs& a) {
     return static_cast<std::uint8_t*>(a.out);
 }

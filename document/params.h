@@ -62,11 +62,11 @@ template <class S, class M> struct MemberTraits<M S::*> {
 // One table row for the member Field: Param<&FrameSettings::Thicka>({"Thicka", "Толщина рамки",
 // TParamKind::Integer, 1, 35}). Flags, enums, colours and integers get their reading and writing
 // from the member's type; a std::string member is a Text parameter.
-template <auto Field> TParam<typename detail::MemberTraits<decltype(Field)>::Struct> Param(TParamSpec spec) {
+template <auto Field> TParam<typename detail::MemberTraits<decltype(Field)>::Struct> Param(TParamSpec row) {
     using S = typename detail::MemberTraits<decltype(Field)>::Struct;
     using M = typename detail::MemberTraits<decltype(Field)>::Type;
     TParam<S> p;
-    static_cast<TParamSpec&>(p) = spec;
+    static_cast<TParamSpec&>(p) = row;
     if constexpr (std::is_same_v<M, std::string>) {
         p.Kind = TParamKind::Text;
         p.TextField = Field;

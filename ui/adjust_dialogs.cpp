@@ -1,5 +1,6 @@
 #include "ui/adjust_dialogs.h"
 
+#include "ui/guarded.h"
 #include "ui/qt_platform.h"
 
 #include <QButtonGroup>
@@ -28,19 +29,6 @@
 namespace kv::ui {
 
 namespace {
-
-QString U(const char* s) {
-    return QString::fromUtf8(s);
-}
-
-// Runs a model handler; an error is shown like the event loop shows it and the window stays open.
-template <class Fn> void Guarded(TPlatform& platform, Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        platform.MessageBox(e.what(), TMsgButtons::Ok);
-    }
-}
 
 QPushButton* Button(QWidget* parent, const char* caption, const char* name) {
     auto* b = new QPushButton(U(caption), parent);

@@ -1,5 +1,6 @@
 #include "ui/print_dialog.h"
 
+#include "ui/guarded.h"
 #include "ui/qt_platform.h"
 
 #include <QButtonGroup>
@@ -21,18 +22,6 @@
 namespace kv::ui {
 
 namespace {
-
-QString U(const char* s) {
-    return QString::fromUtf8(s);
-}
-
-template <class Fn> void Guarded(TPlatform& platform, Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        platform.MessageBox(e.what(), TMsgButtons::Ok);
-    }
-}
 
 // The preview box: the page centred on a grey background with a drop shadow.
 class PreviewBox : public QWidget {
