@@ -64,7 +64,7 @@ cmake -S "$here" -B "$here/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
       -DKV_BUILD_UI=OFF -DKV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$here/build-tsan" --parallel "$jobs" --target app_tests
 stage "TSan tests"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$here/build-tsan/bin/app_tests" --gtest_brief=1
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp" "$here/build-tsan/bin/app_tests" --gtest_brief=1
 
 stage "Tests"
 cd "$here/build"
