@@ -81,6 +81,15 @@ void RunFreeTransform(TMainForm& form, const TQuad& P, double k, TWinColor bg, b
     }
 }
 
+std::span<const TParam<TProGeomoSettings>> TProGeomoSettings::Params() {
+    using S = TProGeomoSettings;
+    static const TParam<S> t[] = {
+        Param<&S::Bg>({"Bg", "Background Color", TParamKind::Colour}),
+        Param<&S::Bilinear>({"Bilinear", "Bilinear Interpolation", TParamKind::Flag}),
+    };
+    return t;
+}
+
 bool TProGeomo::FormShow(int clientWidth, int clientHeight) {
     TDocument& doc = Form.Doc;
     if (doc.Empty()) return false;

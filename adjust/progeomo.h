@@ -5,6 +5,7 @@
 #include "core/bitmap32.h"
 #include "core/geometry.h"
 #include "document/mainform.h"
+#include "document/params.h"
 
 #include <array>
 #include <string>
@@ -27,6 +28,14 @@ TBitmap32 WarpPicture(const TBitmap32& full, const TQuad& P, double k, bool bili
 // location keeps its left and top and its display scale) or else the base picture (a canvas step;
 // the clean photo follows). An empty document is left alone.
 void RunFreeTransform(TMainForm& form, const TQuad& P, double k, TWinColor bg, bool bilinear);
+
+// The dialog's two settings, for the command line (korvalis-batch --transform).
+struct TProGeomoSettings : TSettings<TProGeomoSettings> {
+    TWinColor Bg = 0xFFFFFF; // "Background Color"
+    bool Bilinear = true;    // "Bilinear Interpolation"
+    bool operator==(const TProGeomoSettings&) const = default;
+    static std::span<const TParam<TProGeomoSettings>> Params();
+};
 
 class TProGeomo : public TDialogModel {
   public:

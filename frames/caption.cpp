@@ -241,6 +241,43 @@ TFloatRect CaptionPlace(TCaptionPos pos, double cx, double cy, int w, int h, int
     return TFloatRect{float(x), float(y), float(x + w), float(y + h)};
 }
 
+std::span<const TParam<TCaptionSettings>> TCaptionSettings::Params() {
+    using S = TCaptionSettings;
+    using K = TParamKind;
+    static const TParam<S> t[] = {
+        Param<&S::Font>({"Font", "Шрифт", K::Text}),
+        Param<&S::Size>({"Size", "Размер", K::Integer, 1, 1000}),
+        Param<&S::Color>({"Color", "Цвет текста", K::Colour}),
+        Param<&S::Bg>({"Bg", "Цвет фона", K::Colour}),
+        Param<&S::Bold>({"Bold", "Полужирный", K::Flag}),
+        Param<&S::Italic>({"Italic", "Курсив", K::Flag}),
+        Param<&S::Underline>({"Underline", "Подчёркнутый", K::Flag}),
+        Param<&S::Align>({"Align", "Выравнивание", K::Choice, 0, 2, "left|centre|right"}),
+        Param<&S::Alpha>({"Alpha", "Прозрачный фон", K::Flag}),
+        Param<&S::Margin>({"Margin", "Поля", K::Integer, 0, 1000}),
+        Param<&S::Opacity>({"Opacity", "Прозрачность", K::Integer, 0, 80}),
+        Param<&S::Pos>({"Pos", "Положение", K::Choice, 0, 8, "TL|TM|TR|ML|MM|MR|BL|BM|BR"}),
+    };
+    return t;
+}
+
+void TTexter::ApplySettings(const TCaptionSettings& s, const std::string& text) {
+    Rtf.SetText(text);
+    Rtf.Align.assign(Rtf.Lines.size(), s.Align);
+    Fontos = s.Font;
+    FoSizeChange(std::to_string(s.Size));
+    FoColo = s.Color;
+    BcColo = s.Bg;
+    SetParams();
+    if (BoldButton != s.Bold) BoldButtonClick();
+    if (ItBut != s.Italic) ItButClick();
+    if (Under != s.Underline) UnderClick();
+    Alpha = s.Alpha;
+    UpDown1Change(s.Margin);
+    TexOpChange(s.Opacity);
+    PositionClick(s.Pos);
+}
+
 const std::vector<int>& TTexter::FoSizeItems() {
     static const std::vector<int> items = [] {
         std::vector<int> v;

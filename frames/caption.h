@@ -3,6 +3,7 @@
 // (tag 159) placed at one of nine positions over the view's visible area.
 #include "core/bitmap32.h"
 #include "core/imgview.h"
+#include "document/params.h"
 #include "document/platform.h"
 
 #include <functional>
@@ -59,6 +60,22 @@ TCaptionLayout LayoutCaption(const TCaptionText& rtf, const TFontSpec& font, TTe
 void VisibleCentre(const TImgView32& view, double& cx, double& cy);
 // The caption's rectangle for an image of w x h at pos, margin m, around the centre (cx, cy).
 TFloatRect CaptionPlace(TCaptionPos pos, double cx, double cy, int w, int h, int m);
+
+// The dialog's controls as one settings struct, for the command line (korvalis-batch --caption).
+struct TCaptionSettings : TSettings<TCaptionSettings> {
+    std::string Font = "Arial"; // Fontos
+    int Size = 30;              // FoSize, 1..1000
+    TWinColor Color = 0x000000; // FoColo
+    TWinColor Bg = 0xFFFFFF;    // BcColo
+    bool Bold = false, Italic = false, Underline = false;
+    TCaptionAlign Align = TCaptionAlign::Left; // every paragraph's
+    bool Alpha = true;                         // "Прозрачный фон"
+    int Margin = 0;                            // "Поля"
+    int Opacity = 0;                           // "Прозрачность", per cent
+    TCaptionPos Pos = TCaptionPos::TM;
+    bool operator==(const TCaptionSettings&) const = default;
+    static std::span<const TParam<TCaptionSettings>> Params();
+};
 
 class TTexter : public TDialogModel {
   public:
@@ -119,6 +136,10 @@ class TTexter : public TDialogModel {
     void NadpisClick();
     // After an operation that rebuilt the picture: the caption again when Nadpis is checked.
     void RecreateCaption();
+
+    // The controls set as a user sets them in the dialog: the text ("\n" between paragraphs) and
+    // every value of s.
+    void ApplySettings(const TCaptionSettings& s, const std::string& text);
 
     // The layout of the last RenderIt (for the window's status and the tests).
     const TCaptionLayout& LastLayout() const { return fLayout; }

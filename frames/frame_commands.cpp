@@ -128,6 +128,10 @@ template <class Fn> void WithCaptionAround(TFrameCommands& c, Fn&& rebuild) {
 
 } // namespace
 
+void TFrameCommands::WithCaption(const std::function<void()>& rebuild) {
+    WithCaptionAround(*this, rebuild);
+}
+
 void TFrameCommands::Button6Click() {
     if (Form.Doc.Empty()) return;
     fPanel->TakeTextureChoices();

@@ -6,6 +6,7 @@
 #include "document/menu_bindings.h"
 #include "frames/frame_settings.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,8 @@ class TFrameCommands {
     // burnt into the frame) and made again afterwards while "Включить надпись" is checked.
     void RemoveCaptionForRebuild();
     void RecreateCaption();
+    // Runs a rebuild of the picture between the two.
+    void WithCaption(const std::function<void()>& rebuild);
 
     // The eyedropper buttons (SpeedButton29, 25, 31, 14 by the picker caption they give).
     void EyedropperClick(const std::string& caption);

@@ -12,6 +12,7 @@
 #include "document/project.h"
 #include "effects/effect_commands.h"
 #include "effects/effects.h"
+#include "frames/caption.h"
 #include "frames/frame_commands.h"
 #include "frames/frame_settings.h"
 #include "frames/presets.h"
@@ -133,32 +134,44 @@ std::string EffectParamNames() {
     return names;
 }
 
-void ApplyStep(TMainForm& form, TEffectCommands& effects, const Step& step, const Options& opt,
-               FrameSettings& panel) {
+void ApplyStep(TMainForm& form, TFrameCommands& frames, TEffectCommands& effects, const Step& step,
+               const Options& opt, FrameSettings& panel) {
     const std::string programFolder = form.Platform.ProgramFolder();
-    std::visit(
-        Overloaded{
-            [&](const ResizeStep& s) { RunImageSize(form, s.width, s.height, s.resample); },
-            [&](const FrameStep& s) {
-                ApplyFrameList(panel, s.list, programFolder);
-                PreviewFrame(form, panel);
-            },
-            [&](const PresetStep& s) { panel = ApplyPresetFrame(form, opt.presetsFile, s.record, panel); },
-            [&](const EffectStep& s) { effects.RunEffect(s.key, s.params); },
-            [&](const NoiseStep& s) { effects.RunNoise(s.kind); },
-            [&](const SharpenStep& s) { effects.RunSharpen(s.value); },
-            [&](const BlurStep& s) { effects.RunBlur(s.value, s.defocus); },
-            [&](const BalanceStep& s) { RunColourBalance(form, s.sr, s.sg, s.sb, s.mode); },
-            [&](const BrightnessContrastStep& s) {
-                RunBrightnessContrast(form, s.brightness.value_or(0), s.contrast.value_or(0));
-            },
-            [&](const SepiaStep&) { RunSepia(form); },
-            [&](const BlackAndWhiteStep&) { RunBlackAndWhite(form); },
-            [&](const TintStep& s) { RunOneColourTint(form, s.colour); },
-            [&](const RotateStep& s) { RunRotate(form, s.degrees); },
-            [&](const FlipStep& s) { RunFlip(form, s.horizontal); },
-        },
-        step);
+    std::visit(Overloaded{
+                   [&](const ResizeStep& s) { RunImageSize(form, s.width, s.height, s.resample); },
+                   [&](const FrameStep& s) {
+                       ApplyFrameList(panel, s.list, programFolder);
+                       frames.WithCaption([&] { PreviewFrame(form, panel); });
+                   },
+                   [&](const PresetStep& s) {
+                       frames.WithCaption(
+                           [&] { panel = ApplyPresetFrame(form, opt.presetsFile, s.record, panel); });
+                   },
+                   [&](const EffectStep& s) { effects.RunEffect(s.key, s.params); },
+                   [&](const NoiseStep& s) { effects.RunNoise(s.kind); },
+                   [&](const SharpenStep& s) { effects.RunSharpen(s.value); },
+                   [&](const BlurStep& s) { effects.RunBlur(s.value, s.defocus); },
+                   [&](const BalanceStep& s) { RunColourBalance(form, s.sr, s.sg, s.sb, s.mode); },
+                   [&](const BrightnessContrastStep& s) {
+                       RunBrightnessContrast(form, s.brightness.value_or(0), s.contrast.value_or(0));
+                   },
+                   [&](const SepiaStep&) { RunSepia(form); },
+                   [&](const BlackAndWhiteStep&) { RunBlackAndWhite(form); },
+                   [&](const TintStep& s) { RunOneColourTint(form, s.colour); },
+                   [&](const RotateStep& s) { RunRotate(form, s.degrees); },
+                   [&](const FlipStep& s) { RunFlip(form, s.horizontal); },
+                   [&](const CaptionStep& s) {
+                       TTexter& t = frames.Texter();
+                       t.FormActivate();
+                       t.ApplySettings(s.settings, s.text);
+                       t.OkClick();
+                   },
+                   [&](const TransformStep& s) {
+                       form.Doc.Select(nullptr);
+                       RunFreeTransform(form, s.quad, 1.0, s.settings.Bg, s.settings.Bilinear);
+                   },
+               },
+               step);
 }
 
 namespace {
@@ -211,7 +224,7 @@ void RunFile(const Options& opt, const std::string& input, TBatchPlatform& platf
     FrameSettings panel;
     for (const Step& step : opt.steps) {
         if (InterruptRequested()) throw Interrupted{};
-        ApplyStep(form, effects, step, opt, panel);
+        ApplyStep(form, frames, effects, step, opt, panel);
     }
     if (InterruptRequested()) throw Interrupted{};
     finish(form, meta);
