@@ -62,6 +62,7 @@ enum class TCommandId {
     FramePreset7,
     FramePreset8,
     FrameCatalog,
+    FrameStyles,
     FramePreview,
     RemoveFrame,
     AddCaption,

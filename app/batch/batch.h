@@ -23,6 +23,7 @@ namespace kv {
 class TMainForm;
 class TEffectCommands;
 class TFrameCommands;
+class TStyleCommands;
 struct FrameSettings;
 } // namespace kv
 
@@ -81,6 +82,14 @@ struct RotateStep {
 struct FlipStep {
     bool horizontal = true;
 };
+// --style NAME[:KEY=VALUE,...]: the frame style's dialog confirmed with those values (the others
+// as its activation sets them).
+struct StyleStep {
+    std::string key;
+    std::vector<std::pair<std::string, std::string>> params;
+};
+// "NAME[:KEY=VALUE,...]", every key checked against the style's table. Throws UsageError.
+StyleStep ParseStyle(const std::string& text);
 
 // --caption TEXT[:KEY=VALUE,...]: "Надпись" confirmed with that text and those controls.
 struct CaptionStep {
@@ -96,7 +105,7 @@ struct TransformStep {
 
 using Step = std::variant<ResizeStep, FrameStep, PresetStep, EffectStep, NoiseStep, SharpenStep, BlurStep,
                           BalanceStep, BrightnessContrastStep, SepiaStep, BlackAndWhiteStep, TintStep,
-                          RotateStep, FlipStep, CaptionStep, TransformStep>;
+                          RotateStep, FlipStep, StyleStep, CaptionStep, TransformStep>;
 
 // --print-pdf FILE.pdf[:KEY=VALUE,...]: every result printed as the print dialog prints it, one page
 // per input, into one PDF file. The lengths, sizes and gamma are the dialog's texts (cm).
@@ -201,7 +210,7 @@ struct Interrupted {};
 bool InterruptRequested();
 
 // Applies one step to the form's document; `panel` keeps the frame panel's values for this file.
-void ApplyStep(TMainForm& form, TFrameCommands& frames, TEffectCommands& effects, const Step& step,
+void ApplyStep(TMainForm& form, TEffectCommands& effects, TStyleCommands& styles, const Step& step,
                const Options& opt, kv::FrameSettings& panel);
 
 // The whole program: returns the exit status (0 every file done, 1 some file failed, 2 usage

@@ -15,10 +15,12 @@
 #include "frames/caption.h"
 #include "frames/frame_commands.h"
 #include "frames/frame_settings.h"
+#include "frames/panel.h"
 #include "frames/presets.h"
 #include "frames/textures.h"
 #include "print/pdf/pdf_page.h"
 #include "print/print_form.h"
+#include "styles/style_commands.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -134,17 +136,17 @@ std::string EffectParamNames() {
     return names;
 }
 
-void ApplyStep(TMainForm& form, TFrameCommands& frames, TEffectCommands& effects, const Step& step,
+void ApplyStep(TMainForm& form, TEffectCommands& effects, TStyleCommands& styles, const Step& step,
                const Options& opt, FrameSettings& panel) {
     const std::string programFolder = form.Platform.ProgramFolder();
     std::visit(Overloaded{
                    [&](const ResizeStep& s) { RunImageSize(form, s.width, s.height, s.resample); },
                    [&](const FrameStep& s) {
                        ApplyFrameList(panel, s.list, programFolder);
-                       frames.WithCaption([&] { PreviewFrame(form, panel); });
+                       styles.Frames.WithCaption([&] { PreviewFrame(form, panel); });
                    },
                    [&](const PresetStep& s) {
-                       frames.WithCaption(
+                       styles.Frames.WithCaption(
                            [&] { panel = ApplyPresetFrame(form, opt.presetsFile, s.record, panel); });
                    },
                    [&](const EffectStep& s) { effects.RunEffect(s.key, s.params); },
@@ -160,8 +162,14 @@ void ApplyStep(TMainForm& form, TFrameCommands& frames, TEffectCommands& effects
                    [&](const TintStep& s) { RunOneColourTint(form, s.colour); },
                    [&](const RotateStep& s) { RunRotate(form, s.degrees); },
                    [&](const FlipStep& s) { RunFlip(form, s.horizontal); },
+                   [&](const StyleStep& s) {
+                       // The realistic frame's look, and the simple border's texture scaling, come from
+                       // the panel's values as the earlier steps left them.
+                       styles.Frames.Panel().S = panel;
+                       styles.RunBatchStyle(s.key, s.params);
+                   },
                    [&](const CaptionStep& s) {
-                       TTexter& t = frames.Texter();
+                       TTexter& t = styles.Frames.Texter();
                        t.FormActivate();
                        t.ApplySettings(s.settings, s.text);
                        t.OkClick();
@@ -187,6 +195,7 @@ void RunFile(const Options& opt, const std::string& input, TBatchPlatform& platf
     TMainForm form(platform);
     form.Folders = ResolveDataFolders(programFolder);
     TFrameCommands frames(form);
+    TStyleCommands styles(form, frames);
     TEffectCommands effects(form);
     TAdjustCommands adjust(form);
 
@@ -224,7 +233,7 @@ void RunFile(const Options& opt, const std::string& input, TBatchPlatform& platf
     FrameSettings panel;
     for (const Step& step : opt.steps) {
         if (InterruptRequested()) throw Interrupted{};
-        ApplyStep(form, frames, effects, step, opt, panel);
+        ApplyStep(form, effects, styles, step, opt, panel);
     }
     if (InterruptRequested()) throw Interrupted{};
     finish(form, meta);
