@@ -226,7 +226,7 @@ class TexterWindow : public QDialog {
         connect(fAlpha, &QCheckBox::toggled, this, [this](bool on) { fModel.Alpha = on; });
         connect(fPeren, &QCheckBox::toggled, this, [this](bool on) {
             fModel.PerenClick(on);
-            fRtf->setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+            SetWrap(on);
         });
         connect(fMargin, &QSpinBox::valueChanged, this, [this](int v) { fModel.UpDown1Change(v); });
         connect(fOpacity, &QSpinBox::valueChanged, this, [this](int v) { fModel.TexOpChange(v); });
@@ -239,6 +239,12 @@ class TexterWindow : public QDialog {
     }
 
   private:
+    // The lines keep the editor's width either way, so a paragraph's alignment shows against it;
+    // only the breaking of long lines follows "Переносить по словам".
+    void SetWrap(bool on) {
+        fRtf->setLineWrapMode(QTextEdit::WidgetWidth);
+        fRtf->setWordWrapMode(on ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    }
     // The editor's paragraphs and their alignment into the model.
     void TakeText() {
         if (fLoading) return;
@@ -289,7 +295,7 @@ class TexterWindow : public QDialog {
             bf.setAlignment(QtAlign(r.AlignOf(i)));
             c.setBlockFormat(bf);
         }
-        fRtf->setLineWrapMode(r.WordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+        SetWrap(r.WordWrap);
         fFontos->setCurrentFont(QFont(Q(fModel.Fontos)));
         fFoSize->setCurrentText(Q(fModel.FoSize));
         fAlpha->setChecked(fModel.Alpha);

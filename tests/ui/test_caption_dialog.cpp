@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -51,6 +52,7 @@ TEST_F(CaptionDialogTest, ControlsDriveTheModelAndOkKeepsTheCaption) {
         rtf->setTextCursor(c);
         d->findChild<QToolButton*>("ToolButton14")->click();
         EXPECT_EQ(t.Rtf.AlignOf(1), TCaptionAlign::Right);
+        EXPECT_TRUE(rtf->document()->findBlockByNumber(1).blockFormat().alignment() & Qt::AlignRight);
         EXPECT_EQ(t.Rtf.AlignOf(0), TCaptionAlign::Left);
         auto* size = d->findChild<QComboBox*>("FoSize");
         size->setCurrentText("18");
