@@ -27,6 +27,7 @@ const std::vector<Item>& Library();
 void AddPlainTextures(std::vector<Item>& out); // NTextures, Textures, MTextures
 void AddStripTextures(std::vector<Item>& out); // STextures
 void AddShapesAndMaps(std::vector<Item>& out); // SHADOWG.bmp, BLIKG.bmp, the photo-shape masks
+void AddPatterns(std::vector<Item>& out);      // Patterns: the 38 ornament tiles of simple borders
 
 // The file's bytes by its extension: .jpg (quality 92), .png (24-bit), .bmp (24-bit).
 codecs::Bytes Encode(const std::string& path, const TBitmap32& bmp);
@@ -49,6 +50,13 @@ int GeneratePresets(const std::string& outDir, const std::string& photoFile);
 // The preview picture of one preset: the frame built on the photo, composed, shrunk to 150 wide.
 TBitmap32 BuildPresetPreview(const FrameSettings& s, const TBitmap32& photo,
                              const std::string& programFolder);
+
+// The frame style at catalog position `position` run on the photo through its own command (the
+// look of a few styles chosen to show them well), composed; a placeholder for a style not built.
+TBitmap32 StyleSample(int position, const TBitmap32& photo, const std::string& programFolder);
+// "MASTER/01.bmp" .. "MASTER/09.bmp": the catalog previews, 150 wide, in catalog order; the
+// patterns, textures and presets must already be in outDir.
+int GenerateMasterPreviews(const std::string& outDir, const std::string& photoFile);
 
 // The sample photos beside the program besides "coffee.png" (each with its licence note), on which
 // the review sheets build every preset once more.

@@ -39,7 +39,7 @@ TEST_F(CaptionStyles, CaptionSurvivesEveryStyle) {
             Script<TDialogModel>(
                 [&](TDialogModel& d) {
                     captionDuringDialog = !Captions().empty();
-                    if (result == TModalResult::Ok) dynamic_cast<TStyleDialog&>(d).Button1Click();
+                    if (result == TModalResult::Ok) dynamic_cast<TStyleDialog&>(d).OkClick();
                 },
                 result);
             styles->RunStyle(r.Position);
