@@ -292,7 +292,13 @@ const std::vector<int>& TTexter::FoSizeItems() {
 
 void TTexter::FormActivate() {
     fTextColourStart = 0x00FFFFFF;
-    RenderIt(false);
+    // A text left too large by an earlier try must not keep the dialog from opening to shorten it:
+    // the refusal comes with "Просмотр" or "OK".
+    try {
+        RenderIt(false);
+    } catch (const Error&) {
+        Image.Delete();
+    }
     Rtf.WordWrap = Peren;
     SetParams();
 }

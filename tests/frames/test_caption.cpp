@@ -293,6 +293,12 @@ TEST_F(CaptionFixture, TooLargeCaptionIsRefusedAndTheOldOneStays) {
     EXPECT_THROW(t->PreviewClick(), Error);
     ASSERT_NE(Caption(), nullptr);
     EXPECT_EQ(Caption()->Location(), place);
+    // The dialog still opens with that text, so it can be shortened; OK refuses it and the old
+    // caption stays.
+    Script(TModalResult::Ok);
+    EXPECT_THROW(cmd->EditCaptionClick(), Error);
+    ASSERT_EQ(CaptionCount(), 1);
+    EXPECT_EQ(Caption()->Location(), place);
 }
 
 TEST_F(CaptionFixture, PlainTextAndHtmlRoundTrip) {
