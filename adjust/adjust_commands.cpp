@@ -153,6 +153,7 @@ const TAdjustItem kItems[] = {
     {kImageMenu, "Повернуть на угол...", &TAdjustCommands::RotateAngleClick},
     {kImageMenu, "Зеркально", &TAdjustCommands::MirrorClick},
     {kImageMenu, "Вертикально", &TAdjustCommands::VerticalClick},
+    {kImageMenu, "Свободное преобразование...", &TAdjustCommands::FreeTransformClick},
     {kEffectsMenu, "Эффект сепия", &TAdjustCommands::SepiaClick},
     {kEffectsMenu, "Сделать чёрно-белым", &TAdjustCommands::BlackAndWhiteClick},
     {kEffectsMenu, "Оттенки одного цвета", &TAdjustCommands::OneColourClick},
@@ -161,7 +162,8 @@ const TAdjustItem kItems[] = {
 } // namespace
 
 TAdjustCommands::TAdjustCommands(TMainForm& form)
-    : Form(form), Gamma(form), Brid(form), Rasm(form), CropLa(form), Holst(form), Povor(form) {
+    : Form(form), Gamma(form), Brid(form), Rasm(form), CropLa(form), Holst(form), Povor(form),
+      ProGeomo(form) {
     for (const TAdjustItem& item : kItems)
         fBindings.Bind(item.Menu, item.Caption, [this, fn = item.Handler] { (this->*fn)(); });
 }
@@ -263,6 +265,17 @@ void TAdjustCommands::RotateAngleClick() {
     else
         Povor.CancelClick();
     Povor.FormClose();
+}
+
+void TAdjustCommands::FreeTransformClick() {
+    if (!ProGeomo.FormShow(ProGeomo.ClientWidth, ProGeomo.ClientHeight)) return;
+    try {
+        if (Form.Platform.ShowModal(ProGeomo) == TModalResult::Ok) ProGeomo.OkClick();
+    } catch (...) {
+        ProGeomo.FormClose();
+        throw;
+    }
+    ProGeomo.FormClose();
 }
 
 void TAdjustCommands::SepiaClick() {

@@ -7,6 +7,7 @@
 #include "adjust/crop.h"
 #include "adjust/image_size.h"
 #include "adjust/povor.h"
+#include "adjust/progeomo.h"
 #include "document/mainform.h"
 #include "document/menu_bindings.h"
 
@@ -51,6 +52,7 @@ class TAdjustCommands {
     TCropLa CropLa;
     THolst Holst;
     TPovor Povor;
+    TProGeomo ProGeomo;
     // Sepia's colour, which it also leaves in the shared colour dialog (Form.AllColor).
     static constexpr TWinColor kSepiaColour = 7847880; // red 200, green 191, blue 119
 
@@ -66,6 +68,7 @@ class TAdjustCommands {
     void RotateAngleClick();        // "Повернуть на угол..."
     void MirrorClick();             // "Зеркально"
     void VerticalClick();           // "Вертикально"
+    void FreeTransformClick();      // "Свободное преобразование..."
     void SepiaClick();              // "Эффект сепия"
     void BlackAndWhiteClick();      // "Сделать чёрно-белым"
     void OneColourClick();          // "Оттенки одного цвета"

@@ -201,6 +201,27 @@ void BM_TransformRotate30(benchmark::State& state) {
 }
 BENCHMARK(BM_TransformRotate30)->Apply(ThreadArgs);
 
+// Projective transform: the picture into a trapezoid of its own size (a perspective correction),
+// sfLinear, blended as the free transform draws onto its background.
+void BM_TransformPerspective(benchmark::State& state) {
+    Threads(state);
+    TBitmap32 src = PhotoAt(kSmallW, kSmallH);
+    src.SetStretchFilter(sfLinear);
+    src.SetDrawMode(dmBlend);
+    TProjectiveTransformation t;
+    t.SrcRect = TFloatRect{0, 0, float(kSmallW), float(kSmallH)};
+    const double w = kSmallW, h = kSmallH;
+    t.SetCorners({0, w, w * 0.9, w * 0.1}, {0, h * 0.05, h, h * 0.95});
+    TBitmap32 dst = Touched(kSmallW, kSmallH);
+    for (auto _ : state) {
+        Transform(dst, src, t);
+        benchmark::DoNotOptimize(dst.Bits());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, src.PixelCount() * sizeof(TColor32));
+}
+BENCHMARK(BM_TransformPerspective)->Apply(ThreadArgs);
+
 // Codecs on a 6 MP photo, in memory (no file system). Bytes are the picture's 32-bit pixels.
 const codecs::Bytes& EncodedJPEG() {
     static const codecs::Bytes b = codecs::EncodeJPEG(PhotoAt(kCodecW, kCodecH), 92);

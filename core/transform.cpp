@@ -1,7 +1,8 @@
-// Affine transformation of points and of bitmaps.
+// Affine and projective transformation of points and of bitmaps.
 #include "core/transform.h"
 
 #include "core/blend.h"
+#include "core/error.h"
 #include "core/parallel.h"
 
 #include <algorithm>
@@ -129,6 +130,95 @@ long long RoundBound(float v) {
     return RoundHalfEven(std::clamp(double(v), -lim, lim));
 }
 
+// Reads the source at one position on its pixel grid (24.8 fixed point) and writes the
+// destination pixel: the filter, the edges and the draw mode shared by every transformation.
+class TSampler {
+  public:
+    TSampler(const TBitmap32& src, const TFloatRect& sr, int master)
+        : S(src), sw(src.Width()), sh(src.Height()), master(master), outer(src.OuterColor()) {
+        sl = RoundBound(sr.Left), st = RoundBound(sr.Top);
+        srr = RoundBound(sr.Right), sbb = RoundBound(sr.Bottom);
+        // Nearest reads only pixels inside both the source rectangle and the bitmap.
+        nl = std::max<long long>(sl, 0), nt = std::max<long long>(st, 0);
+        nr = std::min<long long>(srr, sw), nb = std::min<long long>(sbb, sh);
+    }
+
+    template <bool kOpaque, bool kNearest> inline void Sample(long long px, long long py, TColor32* d) const {
+        TColor32 c;
+        if constexpr (kNearest) {
+            const long long x = (px + 128) >> 8, y = (py + 128) >> 8;
+            if (x < nl || x >= nr || y < nt || y >= nb) return;
+            c = S.Pixel(int(x), int(y));
+        } else {
+            const long long x = px >> 8, y = py >> 8;
+            if (x < -1 || y < -1 || x >= srr || y >= sbb) return;
+            const int wx = 255 - int(px & 255), wy = 255 - int(py & 255);
+            TColor32 p00, p10, p01, p11;
+            if (x >= 0 && y >= 0 && x + 1 < sw && y + 1 < sh) {
+                const TColor32* s0 = S.ScanLine(int(y)) + x;
+#ifdef __SSE2__
+                c = Bilinear(s0, s0 + sw, wx, wy);
+                Put<kOpaque>(c, d);
+                return;
+#else
+                const TColor32* s1 = s0 + sw;
+                p00 = s0[0], p10 = s0[1], p01 = s1[0], p11 = s1[1];
+#endif
+            } else {
+                p00 = pix(x, y), p10 = pix(x + 1, y), p01 = pix(x, y + 1), p11 = pix(x + 1, y + 1);
+            }
+            c = Combine4(Combine4(p00, p10, wx), Combine4(p01, p11, wx), wy);
+        }
+        Put<kOpaque>(c, d);
+    }
+
+  private:
+    template <bool kOpaque> inline void Put(TColor32 c, TColor32* d) const {
+        if constexpr (kOpaque)
+            *d = c;
+        else
+            *d = BlendRegEx(c, *d, master);
+    }
+    TColor32 pix(long long x, long long y) const {
+        return (x >= 0 && y >= 0 && x < sw && y < sh) ? S.Pixel(int(x), int(y)) : outer;
+    }
+    const TBitmap32& S;
+    int sw, sh, master;
+    TColor32 outer;
+    long long sl, st, srr, sbb, nl, nt, nr, nb;
+};
+
+// Runs rowLoop(opaqueTag, nearestTag, Y, x0, x1) over the destination rectangle b, with the mode
+// and the filter fixed per instantiation.
+template <class RowLoop> void DrawRows(const TRect& b, bool opaque, bool nearest, RowLoop& rowLoop) {
+    using T = std::true_type;
+    using F = std::false_type;
+    ParallelRows(
+        b.Height(), std::size_t(b.Width()),
+        [&](int rb, int re) {
+            // Tiles of destination pixels keep the source pixels they read close together in
+            // cache even when the map turns rows into columns; every pixel is independent, so
+            // the visiting order does not change the result.
+            constexpr int kTileRows = 32, kTileCols = 128;
+            for (int r0 = rb; r0 < re; r0 += kTileRows)
+                for (long long x0 = b.Left; x0 < b.Right; x0 += kTileCols) {
+                    const long long x1 = std::min<long long>(x0 + kTileCols, b.Right);
+                    for (int r = r0; r < std::min(r0 + kTileRows, re); ++r) {
+                        const long long Y = b.Top + r;
+                        if (opaque && nearest)
+                            rowLoop(T{}, T{}, Y, x0, x1);
+                        else if (opaque)
+                            rowLoop(T{}, F{}, Y, x0, x1);
+                        else if (nearest)
+                            rowLoop(F{}, T{}, Y, x0, x1);
+                        else
+                            rowLoop(F{}, F{}, Y, x0, x1);
+                    }
+                }
+        },
+        std::size_t(1) << 17);
+}
+
 } // namespace
 
 // Each destination pixel is sampled at its centre: the inverse matrix maps (X + 0.5, Y + 0.5) into
@@ -166,27 +256,13 @@ void Transform(TBitmap32& dst, const TBitmap32& src, TAffineTransformation& t) {
     const long long fd = std::llround(id * kScale), fe = std::llround(ie * kScale),
                     ff = std::llround(jf * kScale);
 
-    const TFloatRect& sr = t.SrcRect;
-    const long long sl = RoundBound(sr.Left), st = RoundBound(sr.Top);
-    const long long srr = RoundBound(sr.Right), sbb = RoundBound(sr.Bottom);
-    const int sw = src.Width(), sh = src.Height();
-
     const TBitmap32* from = &src;
     TBitmap32 copy;
     if (&src == &dst) {
         copy.Assign(src);
         from = &copy;
     }
-    const TBitmap32& S = *from;
-    const TColor32 outer = src.OuterColor();
-    const bool nearest = src.StretchFilter() == sfNearest;
-    // Nearest reads only pixels inside both the source rectangle and the bitmap.
-    const long long nl = std::max<long long>(sl, 0), nt = std::max<long long>(st, 0);
-    const long long nr = std::min<long long>(srr, sw), nb = std::min<long long>(sbb, sh);
-
-    auto pix = [&S, sw, sh, outer](long long x, long long y) -> TColor32 {
-        return (x >= 0 && y >= 0 && x < sw && y < sh) ? S.Pixel(int(x), int(y)) : outer;
-    };
+    const TSampler smp(*from, t.SrcRect, master);
 
     // One row of destination pixels; Opaque and Nearest fixed per instantiation so the inner
     // loop has no mode switch.
@@ -194,69 +270,120 @@ void Transform(TBitmap32& dst, const TBitmap32& src, TAffineTransformation& t) {
         constexpr bool kOpaque = decltype(opaqueTag)::value, kNearest = decltype(nearestTag)::value;
         long long vx = fa * x0 + fbx * Y + fc, vy = fd * x0 + fe * Y + ff;
         TColor32* d = dst.ScanLine(int(Y)) + x0;
-        for (long long X = x0; X < x1; ++X, ++d, vx += fa, vy += fd) {
-            const long long px = vx >> 16, py = vy >> 16; // 24.8
-            TColor32 c;
-            if constexpr (kNearest) {
-                const long long x = (px + 128) >> 8, y = (py + 128) >> 8;
-                if (x < nl || x >= nr || y < nt || y >= nb) continue;
-                c = S.Pixel(int(x), int(y));
-            } else {
-                const long long x = px >> 8, y = py >> 8;
-                if (x < -1 || y < -1 || x >= srr || y >= sbb) continue;
-                const int wx = 255 - int(px & 255), wy = 255 - int(py & 255);
-                TColor32 p00, p10, p01, p11;
-                if (x >= 0 && y >= 0 && x + 1 < sw && y + 1 < sh) {
-                    const TColor32* s0 = S.ScanLine(int(y)) + x;
-#ifdef __SSE2__
-                    c = Bilinear(s0, s0 + sw, wx, wy);
-                    if constexpr (kOpaque)
-                        *d = c;
-                    else
-                        *d = BlendRegEx(c, *d, master);
-                    continue;
-#else
-                    const TColor32* s1 = s0 + sw;
-                    p00 = s0[0], p10 = s0[1], p01 = s1[0], p11 = s1[1];
-#endif
-                } else {
-                    p00 = pix(x, y), p10 = pix(x + 1, y), p01 = pix(x, y + 1), p11 = pix(x + 1, y + 1);
-                }
-                c = Combine4(Combine4(p00, p10, wx), Combine4(p01, p11, wx), wy);
-            }
-            if constexpr (kOpaque)
-                *d = c;
-            else
-                *d = BlendRegEx(c, *d, master);
+        for (long long X = x0; X < x1; ++X, ++d, vx += fa, vy += fd)
+            smp.Sample<kOpaque, kNearest>(vx >> 16, vy >> 16, d); // 24.8
+    };
+    const bool nearest = src.StretchFilter() == sfNearest;
+    DrawRows(TRect{int(bl), int(bt), int(br), int(bb)}, mode == dmOpaque, nearest, rowLoop);
+    dst.Changed();
+}
+
+void TProjectiveTransformation::SetCorners(const double (&x)[4], const double (&y)[4]) {
+    X0 = x[0], Y0 = y[0], X1 = x[1], Y1 = y[1], X2 = x[2], Y2 = y[2], X3 = x[3], Y3 = y[3];
+}
+
+bool TProjectiveTransformation::Prepare() {
+    const double w = double(SrcRect.Right) - SrcRect.Left, h = double(SrcRect.Bottom) - SrcRect.Top;
+    if (!(w != 0 && h != 0) || !std::isfinite(w) || !std::isfinite(h)) return false;
+    for (double v : {X0, Y0, X1, Y1, X2, Y2, X3, Y3})
+        if (!std::isfinite(v)) return false;
+    // The unit square onto the quad: x = (a u + b v + c) / (g u + h v + 1), likewise y.
+    double a, b, c = X0, d, e, f = Y0, g = 0, k = 0;
+    const double sx = X0 - X1 + X2 - X3, sy = Y0 - Y1 + Y2 - Y3;
+    if (sx == 0 && sy == 0) { // a parallelogram: affine
+        a = X1 - X0, b = X3 - X0, d = Y1 - Y0, e = Y3 - Y0;
+    } else {
+        const double dx1 = X1 - X2, dx2 = X3 - X2, dy1 = Y1 - Y2, dy2 = Y3 - Y2;
+        const double den = dx1 * dy2 - dx2 * dy1;
+        if (den == 0) return false;
+        g = (sx * dy2 - dx2 * sy) / den;
+        k = (dx1 * sy - sx * dy1) / den;
+        a = X1 - X0 + g * X1, b = X3 - X0 + k * X3, d = Y1 - Y0 + g * Y1, e = Y3 - Y0 + k * Y3;
+    }
+    // Then the source rectangle onto the unit square: u = (x - left) / w, v = (y - top) / h.
+    const double L = SrcRect.Left, T = SrcRect.Top;
+    const double F[9] = {a / w, b / h, c - a * L / w - b * T / h, d / w, e / h, f - d * L / w - e * T / h,
+                         g / w, k / h, 1 - g * L / w - k * T / h};
+    const double A0 = F[4] * F[8] - F[5] * F[7], A1 = F[5] * F[6] - F[3] * F[8],
+                 A2 = F[3] * F[7] - F[4] * F[6];
+    const double det = F[0] * A0 + F[1] * A1 + F[2] * A2;
+    if (det == 0 || !std::isfinite(det)) return false;
+    // The adjugate is the inverse up to a factor, which the division by the denominator cancels.
+    const double I[9] = {A0, F[2] * F[7] - F[1] * F[8], F[1] * F[5] - F[2] * F[4],
+                         A1, F[0] * F[8] - F[2] * F[6], F[2] * F[3] - F[0] * F[5],
+                         A2, F[1] * F[6] - F[0] * F[7], F[0] * F[4] - F[1] * F[3]};
+    std::copy(F, F + 9, M);
+    std::copy(I, I + 9, Mi);
+    // Points of the source rectangle have a forward denominator of one sign; its image's points
+    // have the matching sign in the inverse.
+    const double cx = L + w / 2, cy = T + h / 2;
+    const double fw = M[6] * cx + M[7] * cy + M[8];
+    if (fw == 0 || !std::isfinite(fw)) return false;
+    const double mx = (M[0] * cx + M[1] * cy + M[2]) / fw, my = (M[3] * cx + M[4] * cy + M[5]) / fw;
+    const double iw = Mi[6] * mx + Mi[7] * my + Mi[8];
+    if (iw == 0 || !std::isfinite(iw)) return false;
+    fSide = iw > 0 ? 1 : -1;
+    return true;
+}
+
+void TProjectiveTransformation::Transform(double x, double y, double& outX, double& outY) const {
+    const double w = M[6] * x + M[7] * y + M[8];
+    outX = (M[0] * x + M[1] * y + M[2]) / w;
+    outY = (M[3] * x + M[4] * y + M[5]) / w;
+}
+
+bool TProjectiveTransformation::Inverse(double x, double y, double& outX, double& outY) const {
+    const double w = Mi[6] * x + Mi[7] * y + Mi[8];
+    if (!(w * fSide > 0)) return false;
+    outX = (Mi[0] * x + Mi[1] * y + Mi[2]) / w;
+    outY = (Mi[3] * x + Mi[4] * y + Mi[5]) / w;
+    return std::isfinite(outX) && std::isfinite(outY);
+}
+
+TFloatRect TProjectiveTransformation::GetTransformedBounds() const {
+    const double xs[4] = {X0, X1, X2, X3}, ys[4] = {Y0, Y1, Y2, Y3};
+    return TFloatRect{float(*std::min_element(xs, xs + 4)), float(*std::min_element(ys, ys + 4)),
+                      float(*std::max_element(xs, xs + 4)), float(*std::max_element(ys, ys + 4))};
+}
+
+// The affine Transform's conventions with the position of each destination pixel's centre found
+// through the inverse homography: (X + 0.5, Y + 0.5) maps into the source, less 0.5, taken to 24.8
+// fixed point by flooring.
+void Transform(TBitmap32& dst, const TBitmap32& src, TProjectiveTransformation& t) {
+    if (!t.Prepare()) throw Error(kDegenerateQuadText);
+    if (src.Empty() || dst.Empty()) return;
+    const TDrawMode mode = src.DrawMode();
+    const int master = src.MasterAlpha();
+    if (mode == dmBlend && master == 0) return;
+
+    const TFloatRect fb = t.GetTransformedBounds();
+    const long long bl = std::max<long long>(RoundBound(fb.Left), 0);
+    const long long bt = std::max<long long>(RoundBound(fb.Top), 0);
+    const long long br = std::min<long long>(RoundBound(fb.Right), dst.Width());
+    const long long bb = std::min<long long>(RoundBound(fb.Bottom), dst.Height());
+    if (br <= bl || bb <= bt) return;
+
+    const TBitmap32* from = &src;
+    TBitmap32 copy;
+    if (&src == &dst) {
+        copy.Assign(src);
+        from = &copy;
+    }
+    const TSampler smp(*from, t.SrcRect, master);
+    constexpr double kMaxPos = 1e12; // far outside any bitmap, still exact in 24.8
+    auto rowLoop = [&](auto opaqueTag, auto nearestTag, long long Y, long long x0, long long x1) {
+        constexpr bool kOpaque = decltype(opaqueTag)::value, kNearest = decltype(nearestTag)::value;
+        TColor32* d = dst.ScanLine(int(Y)) + x0;
+        for (long long X = x0; X < x1; ++X, ++d) {
+            double u, v;
+            if (!t.Inverse(double(X) + 0.5, double(Y) + 0.5, u, v)) continue;
+            u = (u - 0.5) * 256.0, v = (v - 0.5) * 256.0;
+            if (!(std::fabs(u) < kMaxPos && std::fabs(v) < kMaxPos)) continue;
+            smp.Sample<kOpaque, kNearest>((long long)std::floor(u), (long long)std::floor(v), d);
         }
     };
-    using T = std::true_type;
-    using F = std::false_type;
-    const bool opaque = mode == dmOpaque;
-    ParallelRows(
-        int(bb - bt), std::size_t(br - bl),
-        [&](int rb, int re) {
-            // Tiles of destination pixels keep the source pixels they read close together in
-            // cache even when the map turns rows into columns; every pixel is independent, so
-            // the visiting order does not change the result.
-            constexpr int kTileRows = 32, kTileCols = 128;
-            for (int r0 = rb; r0 < re; r0 += kTileRows)
-                for (long long x0 = bl; x0 < br; x0 += kTileCols) {
-                    const long long x1 = std::min<long long>(x0 + kTileCols, br);
-                    for (int r = r0; r < std::min(r0 + kTileRows, re); ++r) {
-                        const long long Y = bt + r;
-                        if (opaque && nearest)
-                            rowLoop(T{}, T{}, Y, x0, x1);
-                        else if (opaque)
-                            rowLoop(T{}, F{}, Y, x0, x1);
-                        else if (nearest)
-                            rowLoop(F{}, T{}, Y, x0, x1);
-                        else
-                            rowLoop(F{}, F{}, Y, x0, x1);
-                    }
-                }
-        },
-        std::size_t(1) << 17);
+    const bool nearest = src.StretchFilter() == sfNearest;
+    DrawRows(TRect{int(bl), int(bt), int(br), int(bb)}, mode == dmOpaque, nearest, rowLoop);
     dst.Changed();
 }
 

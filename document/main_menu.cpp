@@ -81,6 +81,7 @@ const TMenuRow kImageRows[] = {
     {Id::FlipMenu, "Отразить", "", NotEmpty},
     {Id::Mirror, "Зеркально", "", NotEmpty, kSub},
     {Id::FlipVertical, "Вертикально", "", NotEmpty, kSub},
+    {Id::FreeTransform, "Свободное преобразование...", "", NotEmpty},
 };
 
 // The preset frames come from their table, in its order.
@@ -92,7 +93,8 @@ std::vector<TMenuRow> FrameRows() {
     rows.insert(rows.end(), {{Id::FrameCatalog, "Каталог рамок", "Ctrl+K", NotEmpty},
                              {Id::FrameStyles, "Стили рамок...", "Ctrl+Shift+K", NotEmpty},
                              {Id::FramePreview, "Просмотр", "Space", NotEmpty},
-                             {Id::RemoveFrame, "Снять рамку", "Delete", NotEmpty}});
+                             {Id::RemoveFrame, "Снять рамку", "Delete", NotEmpty},
+                             {Id::AddCaption, "Добавить надпись", "", NotEmpty}});
     return rows;
 }
 

@@ -51,6 +51,7 @@ enum class TCommandId {
     FlipMenu,
     Mirror,
     FlipVertical,
+    FreeTransform,
     // "Рамки": the eight preset frames in menu order, then the frame commands
     FramePreset1,
     FramePreset2,
@@ -64,6 +65,7 @@ enum class TCommandId {
     FrameStyles,
     FramePreview,
     RemoveFrame,
+    AddCaption,
     // "Эффекты"
     SharpenMenu,
     QuickSharpen,

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "document/zoom.h"
+#include "frames/caption.h"
 #include "frames/color_picker.h"
 #include "frames/compositor.h"
 #include "frames/panel.h"
@@ -76,12 +77,15 @@ FrameSettings ApplyPresetFrame(TMainForm& form, const std::string& presetFile, i
 
 TFrameCommands::TFrameCommands(TMainForm& form)
     : Form(form), fPanel(std::make_unique<TFramePanel>(form)), fSTC(std::make_unique<TSTC>(form, *fPanel)),
-      fTextur(std::make_unique<TTextur>(form, *fPanel)), fPresety(std::make_unique<TPresety>(*this)) {
+      fTextur(std::make_unique<TTextur>(form, *fPanel)), fPresety(std::make_unique<TPresety>(*this)),
+      fTexter(std::make_unique<TTexter>(form)) {
+    fPanel->OnCaptionToggle = [this] { fTexter->NadpisClick(); };
     for (const TMenuFrame& f : kMenuFrames)
         fBindings.Bind(kFramesMenu, std::string(f.Caption), [this, record = f.Record] { N42Click(record); });
     fBindings.Bind(kFramesMenu, "Каталог рамок", [this] { LoadPresetClick(); });
     fBindings.Bind(kFramesMenu, "Просмотр", [this] { Button6Click(); });
     fBindings.Bind(kFramesMenu, "Снять рамку", [this] { RemoveFrameClick(); });
+    fBindings.Bind(kFramesMenu, "Добавить надпись", [this] { EditCaptionClick(); });
 }
 
 TFrameCommands::~TFrameCommands() = default;
@@ -91,10 +95,51 @@ const TDataFolders& TFrameCommands::DataFolders() {
     return Form.Folders;
 }
 
+void TFrameCommands::NadpisClick(bool checked) {
+    fTexter->Nadpis = checked;
+    fTexter->NadpisClick();
+}
+
+void TFrameCommands::EditCaptionClick() {
+    fTexter->Open();
+}
+
+void TFrameCommands::RemoveCaptionForRebuild() {
+    if (fTexter->Nadpis) Form.Doc.RemoveCaptionLayer();
+}
+
+void TFrameCommands::RecreateCaption() {
+    fTexter->RecreateCaption();
+}
+
+namespace {
+
+// The caption comes off before a rebuild and back afterwards, however the rebuild ends (a failed
+// rebuild reports its own error, not the caption's).
+template <class Fn> void WithCaptionAround(TFrameCommands& c, Fn&& rebuild) {
+    c.RemoveCaptionForRebuild();
+    try {
+        rebuild();
+    } catch (...) {
+        try {
+            c.RecreateCaption();
+        } catch (...) {
+        }
+        throw;
+    }
+    c.RecreateCaption();
+}
+
+} // namespace
+
+void TFrameCommands::WithCaption(const std::function<void()>& rebuild) {
+    WithCaptionAround(*this, rebuild);
+}
+
 void TFrameCommands::Button6Click() {
     if (Form.Doc.Empty()) return;
     fPanel->TakeTextureChoices();
-    PreviewFrame(Form, fPanel->S);
+    WithCaptionAround(*this, [this] { PreviewFrame(Form, fPanel->S); });
 }
 
 void TFrameCommands::Button3Click() {
@@ -114,7 +159,7 @@ void TFrameCommands::EyedropperClick(const std::string& caption) {
 
 void TFrameCommands::RemoveFrameClick() {
     if (Form.Doc.Empty()) return;
-    Form.Doc.RemoveFrame(Form.Zoom);
+    WithCaptionAround(*this, [this] { Form.Doc.RemoveFrame(Form.Zoom); });
 }
 
 void TFrameCommands::N42Click(int record) {
@@ -127,7 +172,7 @@ void TFrameCommands::ApplyPreset(int k, const std::string& presetFile) {
     FrameSettings s =
         DecodePresetRecord(ReadPresetRecord(presetFile, k), Form.Platform.ProgramFolder(), fPanel->S);
     fPanel->ShowPreset(s);
-    PreviewFrame(Form, fPanel->S);
+    WithCaptionAround(*this, [this] { PreviewFrame(Form, fPanel->S); });
 }
 
 } // namespace kv

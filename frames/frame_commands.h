@@ -6,6 +6,7 @@
 #include "document/menu_bindings.h"
 #include "frames/frame_settings.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@ class TFramePanel;
 class TSTC;
 class TTextur;
 class TPresety;
+class TTexter;
 
 // "Просмотр" on the document without any window: base picture := CleanPhoto, then FrameIt with T =
 // round(W·Thicka/100), PBR progress through the form's shell fields; no history step (building again always
@@ -50,6 +52,17 @@ class TFrameCommands {
     TSTC& STC() { return *fSTC; }
     TTextur& Textur() { return *fTextur; }
     TPresety& Presety() { return *fPresety; }
+    TTexter& Texter() { return *fTexter; }
+
+    // The caption: "Включить надпись" (Nadpis), "Редактировать текст" and "Добавить надпись".
+    void NadpisClick(bool checked);
+    void EditCaptionClick();
+    // Around an operation that rebuilds the picture: the caption is taken off first (so it is not
+    // burnt into the frame) and made again afterwards while "Включить надпись" is checked.
+    void RemoveCaptionForRebuild();
+    void RecreateCaption();
+    // Runs a rebuild of the picture between the two.
+    void WithCaption(const std::function<void()>& rebuild);
 
     // The eyedropper buttons (SpeedButton29, 25, 31, 14 by the picker caption they give).
     void EyedropperClick(const std::string& caption);
@@ -68,6 +81,7 @@ class TFrameCommands {
     std::unique_ptr<TSTC> fSTC;
     std::unique_ptr<TTextur> fTextur;
     std::unique_ptr<TPresety> fPresety;
+    std::unique_ptr<TTexter> fTexter;
     TMenuBindings fBindings{Form};
 };
 

@@ -10,6 +10,7 @@ packages=(
   libqt6printsupport6 libcups2 poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  fonts-liberation2
   libvips-tools imagemagick hyperfine
   clang libclang-rt-14-dev clang-format
 )

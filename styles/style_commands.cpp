@@ -1,12 +1,17 @@
 #include "styles/style_commands.h"
 
 #include "core/error.h"
+#include "frames/caption.h"
+#include "frames/frame_commands.h"
 #include "styles/style_dialog.h"
 #include "styles/style_registry.h"
 
 namespace kv {
 
 TStyleCommands::TStyleCommands(TMainForm& form, TFrameCommands& frames) : Form(form), Frames(frames) {
+    // The caption around every style: off before the dialog, made again from the editor's text after.
+    NadpisChecked = [this] { return Frames.Texter().Nadpis; };
+    RenderCaptionLayer = [this] { Frames.Texter().RebuildCaption(); };
     const auto rows = StyleRows();
     fDialogs.resize(rows.size());
     for (const TStyleRow& r : rows)

@@ -46,8 +46,8 @@ class TStyleCommands {
     TStyleDialog* Dialog(int position);
     template <class T> T& DialogOf(int position) { return dynamic_cast<T&>(*Dialog(position)); }
 
-    // The caption layer's check box Nadpis and the caption rendering, set by the caption's owner;
-    // until then no caption is taken off or put back.
+    // The caption layer's check box Nadpis and the caption rendering: the frame commands' caption
+    // dialog, connected by the constructor.
     std::function<bool()> NadpisChecked;
     std::function<void()> RenderCaptionLayer;
     // Step 5 of the style command: render the caption again and add it as a new caption layer.

@@ -18,10 +18,12 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -513,6 +515,105 @@ QDialog* MakePovor(TPovor& m, TPlatform& platform, QWidget* parent) {
     return d;
 }
 
+// ---- "Geometry" (free transform) ----------------------------------------------------------------
+
+class GeomoPreview : public QWidget {
+  public:
+    GeomoPreview(TProGeomo& model, TPlatform& platform, QWidget* parent)
+        : QWidget(parent), fModel(model), fPlatform(platform) {
+        setObjectName("Dst");
+        setFixedSize(model.ClientWidth, model.ClientHeight);
+        setMouseTracking(false);
+    }
+    std::function<void()> OnChanged;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (!fModel.Dst.Empty()) p.drawImage(0, 0, QImageFromBitmap(fModel.Dst));
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return;
+        const QPoint q = e->position().toPoint();
+        Guarded(fPlatform, [&] { fModel.DstMouseDown(q.x(), q.y()); });
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const QPoint q = e->position().toPoint();
+        Guarded(fPlatform, [&] { fModel.DstMouseMove(q.x(), q.y()); });
+        if (OnChanged) OnChanged();
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { fModel.DstMouseUp(); }
+
+  private:
+    TProGeomo& fModel;
+    TPlatform& fPlatform;
+};
+
+QDialog* MakeProGeomo(TProGeomo& m, TPlatform& platform, QWidget* parent) {
+    auto* d = NewDialog(parent, "TProGeomo", QStringLiteral("Geometry"));
+    auto* outer = new QHBoxLayout(d);
+    auto* preview = new GeomoPreview(m, platform, d);
+    outer->addWidget(preview);
+    auto* side = new QVBoxLayout;
+    outer->addLayout(side);
+    side->addWidget(new QLabel("Background Color", d));
+    auto* swatch = Button(d, "", "SpeedButton1");
+    PaintSwatch(swatch, m.Panel1);
+    side->addWidget(swatch);
+    auto* bilinear = new QCheckBox("Bilinear Interpolation", d);
+    bilinear->setObjectName("CheckBox1");
+    bilinear->setChecked(m.CheckBox1);
+    side->addWidget(bilinear);
+    auto* problem = new QLabel(d);
+    problem->setObjectName("Problem");
+    problem->setWordWrap(true);
+    problem->setMaximumWidth(180);
+    problem->setStyleSheet("color: #b00000");
+    side->addWidget(problem);
+    side->addStretch(1);
+    auto* reset = Button(d, "Reset", "Reset");
+    side->addWidget(reset);
+    auto* ok = Button(d, "OK", "OK");
+    ok->setDefault(true);
+    auto* cancel = Button(d, "Cancel", "Cancel");
+    side->addWidget(ok);
+    side->addWidget(cancel);
+
+    auto refresh = [&m, preview, problem] {
+        problem->setText(QString::fromStdString(m.Problem));
+        preview->update();
+    };
+    preview->OnChanged = refresh;
+    QObject::connect(swatch, &QPushButton::clicked, d, [&m, &platform, swatch] {
+        Guarded(platform, [&] { m.SpeedButton1Click(); });
+        PaintSwatch(swatch, m.Panel1);
+    });
+    QObject::connect(bilinear, &QCheckBox::toggled, d, [&m, &platform, refresh](bool on) {
+        Guarded(platform, [&] { m.CheckBox1Click(on); });
+        refresh();
+    });
+    QObject::connect(reset, &QPushButton::clicked, d, [&m, &platform, refresh] {
+        Guarded(platform, [&] { m.ResetClick(); });
+        refresh();
+    });
+    QObject::connect(ok, &QPushButton::clicked, d, [d, &m, &platform] {
+        bool can = false;
+        Guarded(platform, [&] { can = m.CanApply(); });
+        if (can) d->accept();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+    // The outline crawls while the window waits for the user.
+    auto* crawl = new QTimer(d);
+    QObject::connect(crawl, &QTimer::timeout, d, [&m, &platform, refresh] {
+        Guarded(platform, [&] { m.ApplicationIdle(); });
+        refresh();
+    });
+    crawl->start(60);
+    refresh();
+    return d;
+}
+
 } // namespace
 
 void RegisterAdjustDialogs(QtPlatform& platform, TAdjustCommands&) {
@@ -545,6 +646,10 @@ void RegisterAdjustDialogs(QtPlatform& platform, TAdjustCommands&) {
     reg("TPovor", [](TDialogModel& m, TPlatform& p, QWidget* parent) -> QDialog* {
         auto* r = dynamic_cast<TPovor*>(&m);
         return r ? MakePovor(*r, p, parent) : nullptr;
+    });
+    reg("TProGeomo", [](TDialogModel& m, TPlatform& p, QWidget* parent) -> QDialog* {
+        auto* g = dynamic_cast<TProGeomo*>(&m);
+        return g ? MakeProGeomo(*g, p, parent) : nullptr;
     });
 }
 

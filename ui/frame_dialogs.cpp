@@ -4,6 +4,7 @@
 #include "frames/panel.h"
 #include "frames/preset_catalog.h"
 #include "frames/texture_picker.h"
+#include "ui/caption_dialog.h"
 #include "ui/frame_panel_widget.h"
 #include "ui/qt_platform.h"
 #include "ui/thumbview_widget.h"
@@ -151,6 +152,7 @@ class PresetCatalogWindow : public QDialog {
 } // namespace
 
 void RegisterFrameDialogs(QtPlatform& platform, TFrameCommands&) {
+    RegisterCaptionDialog(platform);
     platform.RegisterDialog("TSTC", [](TDialogModel& d, QWidget* parent) -> QDialog* {
         return new PickerWindow(static_cast<TSTC&>(d), parent);
     });

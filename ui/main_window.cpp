@@ -389,7 +389,7 @@ QMenu* MainWindow::MenuFor(const std::string& caption) const {
 }
 
 SidePanelSection* MainWindow::Section(int i) const {
-    return i >= 0 && i < 3 ? fSidePanel->Section(i) : nullptr;
+    return i >= 0 && i < SidePanel::kSections ? fSidePanel->Section(i) : nullptr;
 }
 
 void MainWindow::RunItem(const std::string& menu, const std::string& caption) {

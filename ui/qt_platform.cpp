@@ -1,5 +1,7 @@
 #include "ui/qt_platform.h"
 
+#include "frames/text/text_raster.h"
+
 #include "core/error.h"
 #include "print/pdf/pdf_page.h"
 #include "ui/fullscreen_view.h"
@@ -555,25 +557,11 @@ void QtPlatform::StartTimer(int milliseconds, std::function<void()> fn) {
 }
 
 void QtPlatform::DrawText(TBitmap32& dst, int x, int y, const std::string& text, const TFontSpec& font) {
-    if (dst.Empty() || text.empty()) return;
-    QImage img(reinterpret_cast<uchar*>(dst.Bits()), dst.Width(), dst.Height(), qsizetype(dst.Width()) * 4,
-               QImage::Format_ARGB32);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setRenderHint(QPainter::TextAntialiasing, false);
-        const QFont f = QFontFromDesc(font);
-        p.setFont(f);
-        p.setPen(QColorFromWinColor(font.Color));
-        const QFontMetrics fm(f);
-        p.drawText(QPoint(x, y + fm.ascent()), Q(text));
-    }
-    dst.Changed();
+    text::DrawText(dst, x, y, text, font);
 }
 
 TExtent QtPlatform::TextExtent(const std::string& text, const TFontSpec& font) {
-    const QFontMetrics fm(QFontFromDesc(font));
-    return TExtent{fm.horizontalAdvance(Q(text)), fm.height()};
+    return text::TextExtent(text, font);
 }
 
 TExtent QtPlatform::MetafileSize(const std::string&) {

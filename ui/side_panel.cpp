@@ -2,12 +2,18 @@
 
 #include "ui/frame_panel_widget.h"
 
+#include "frames/caption.h"
+#include "frames/frame_commands.h"
+#include "ui/guarded.h"
+
+#include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -98,6 +104,36 @@ void SidePanelSection::ApplyHeight() {
     fCollapse->setEnabled(!fCollapsed);
 }
 
+namespace {
+
+// "Включить надпись" (Nadpis) and "Редактировать текст"; the check box follows the caption dialog's OK.
+QWidget* CreateCaptionSection(TFrameCommands& frames, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(6, 4, 6, 4);
+    auto* nadpis = new QCheckBox(QString::fromUtf8("Включить надпись"), w);
+    nadpis->setObjectName("Nadpis");
+    auto* edit = new QPushButton(QString::fromUtf8("Редактировать текст"), w);
+    edit->setObjectName("EditCaption");
+    v->addWidget(nadpis);
+    v->addWidget(edit);
+    TTexter& texter = frames.Texter();
+    nadpis->setChecked(texter.Nadpis);
+    texter.OnNadpisChanged = [nadpis, &texter] {
+        const QSignalBlocker block(nadpis);
+        nadpis->setChecked(texter.Nadpis);
+    };
+    QObject::connect(w, &QObject::destroyed, [&texter] { texter.OnNadpisChanged = nullptr; });
+    TPlatform& platform = frames.Form.Platform;
+    QObject::connect(nadpis, &QCheckBox::toggled, w,
+                     [&frames, &platform](bool on) { Guarded(platform, [&] { frames.NadpisClick(on); }); });
+    QObject::connect(edit, &QPushButton::clicked, w,
+                     [&frames, &platform] { Guarded(platform, [&] { frames.EditCaptionClick(); }); });
+    return w;
+}
+
+} // namespace
+
 SidePanel::SidePanel(TFrameCommands& frames, QWidget* parent) : QWidget(parent) {
     setObjectName("SidePanel");
     setMinimumWidth(kMinimumWidth);
@@ -122,6 +158,9 @@ SidePanel::SidePanel(TFrameCommands& frames, QWidget* parent) : QWidget(parent) 
         fSections[i]->SetContent(CreateFramePanelSection(i, frames, fSections[i]));
         column->addWidget(fSections[i]);
     }
+    fSections[3] = new SidePanelSection(QString::fromUtf8("Добавление надписи"), 70, body);
+    fSections[3]->SetContent(CreateCaptionSection(frames, fSections[3]));
+    column->addWidget(fSections[3]);
     column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll);

@@ -1,5 +1,6 @@
 #pragma once
-// The side panel SidePanel: three collapsible sections holding the frame panel's controls. Each
+// The side panel SidePanel: three collapsible sections holding the frame panel's controls and a
+// fourth, "Добавление надписи", with the caption's check box and its editor button. Each
 // section has a caption strip with "Развернуть" and "Свернуть"; collapsed, only the strip remains.
 #include <QWidget>
 
@@ -56,9 +57,10 @@ class SidePanel : public QWidget {
     static constexpr int kMinimumWidth = 171;
     SidePanel(TFrameCommands& frames, QWidget* parent = nullptr);
     SidePanelSection* Section(int i) const { return fSections[i]; }
+    static constexpr int kSections = 4;
 
   private:
-    SidePanelSection* fSections[3] = {};
+    SidePanelSection* fSections[4] = {};
 };
 
 } // namespace kv::ui

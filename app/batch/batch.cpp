@@ -55,7 +55,70 @@ bool IsDigits(const std::string& s) {
     return !s.empty() && s.size() <= 12 && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// "...:KEY=VALUE,..." at the end of an option's value: the part before the last ':' and the
+// list, when every item of what follows that ':' is KEY=VALUE; else the whole value and no list.
+std::pair<std::string, std::string> SplitKeyList(const std::string& v) {
+    const std::size_t colon = v.rfind(':');
+    if (colon == std::string::npos) return {v, ""};
+    const std::string list = v.substr(colon + 1);
+    if (list.empty()) return {v, ""};
+    for (const std::string& item : Split(list, ','))
+        if (item.find('=') == std::string::npos || item.front() == '=') return {v, ""};
+    return {v.substr(0, colon), list};
+}
+
+template <class S> void ApplyKeyList(const std::string& option, const std::string& list, S& s) {
+    if (list.empty()) return;
+    for (const std::string& item : Split(list, ',')) {
+        const std::size_t eq = item.find('=');
+        try {
+            SetParamText(S::Params(), s, item.substr(0, eq), item.substr(eq + 1));
+        } catch (const Error& e) {
+            throw UsageError(option + ": " + e.what());
+        }
+    }
+}
+
 } // namespace
+
+CaptionStep ParseCaption(const std::string& value) {
+    const auto [raw, list] = SplitKeyList(value);
+    CaptionStep step;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == 'n') {
+            step.text += '\n';
+            ++i;
+        } else {
+            step.text += raw[i];
+        }
+    }
+    if (step.text.empty()) throw UsageError("--caption: the text is empty");
+    ApplyKeyList("--caption", list, step.settings);
+    if (step.settings.Font.empty()) throw UsageError("--caption: the font name is empty");
+    return step;
+}
+
+TransformStep ParseTransform(const std::string& value) {
+    const auto [corners, list] = SplitKeyList(value);
+    const std::vector<std::string> parts = Split(corners, ',');
+    if (parts.size() != 8)
+        throw UsageError("--transform expects X0,Y0,X1,Y1,X2,Y2,X3,Y3 (the corners top-left, top-right, "
+                         "bottom-right, bottom-left in picture pixels), got \"" +
+                         corners + "\"");
+    TransformStep step;
+    try {
+        for (int i = 0; i < 4; ++i) {
+            step.quad[std::size_t(i)].X =
+                ParseWhole("--transform", parts[std::size_t(2 * i)], -1000000, 1000000);
+            step.quad[std::size_t(i)].Y =
+                ParseWhole("--transform", parts[std::size_t(2 * i + 1)], -1000000, 1000000);
+        }
+    } catch (const Error& e) {
+        throw UsageError(e.what());
+    }
+    ApplyKeyList("--transform", list, step.settings);
+    return step;
+}
 
 StyleStep ParseStyle(const std::string& text) {
     StyleStep step;
@@ -338,6 +401,10 @@ const TOption kOptions[] = {
              throw UsageError("--rotate expects 90, -90 or 180, got \"" + v + "\"");
          p.opt.steps.push_back(RotateStep{std::stoi(v)});
      }},
+    {"--caption", "", TValue::Required,
+     [](TParse& p, auto&, auto& v) { p.opt.steps.push_back(ParseCaption(v)); }},
+    {"--transform", "", TValue::Required,
+     [](TParse& p, auto&, auto& v) { p.opt.steps.push_back(ParseTransform(v)); }},
     {"--flip", "", TValue::Required,
      [](TParse& p, auto&, auto& v) {
          if (v != "h" && v != "v") throw UsageError("--flip expects h or v, got \"" + v + "\"");
@@ -513,6 +580,21 @@ void PrintUsage(std::ostream& out) {
            "  --resize WxH[:F]      \"Размер изображения\", W and H 1..10000, resampling F nearest,\n"
            "                        linear2 or spline (default linear2)\n"
            "                          korvalis-batch --resize 1600x1200:spline --preset 3 -o out/ photos/\n"
+           "  --caption TEXT[:KEY=VALUE,...]\n"
+           "                        \"Надпись\" confirmed with TEXT (\\n starts a new line) over the\n"
+           "                        picture's centre; keys Font Size Color Bg Bold Italic Underline\n"
+           "                        Align=left|centre|right Alpha=0|1 (\"Прозрачный фон\") Margin "
+           "(\"Поля\")\n"
+           "                        Opacity=0..80 (\"Прозрачность\") Pos=TL|TM|TR|ML|MM|MR|BL|BM|BR; it "
+           "stays\n"
+           "                        on top through later frame steps; the output is the composed picture\n"
+           "                          korvalis-batch --caption 'Лето "
+           "2025:Size=40,Color=FFFFFF,Pos=BR,Margin=10' photo.jpg\n"
+           "  --transform X0,Y0,X1,Y1,X2,Y2,X3,Y3[:Bg=RRGGBB,Bilinear=0|1]\n"
+           "                        \"Свободное преобразование...\" of the picture: its corners go to the\n"
+           "                        quad's top-left, top-right, bottom-right and bottom-left (picture\n"
+           "                        pixels); Bg fills around it (default FFFFFF)\n"
+           "                          korvalis-batch --transform 0,0,799,40,799,559,0,599 photo.jpg\n"
            "  --style NAME[:KEY=VALUE,...]\n";
     out << Wrapped("a frame style of \"Стили рамок...\" confirmed with those values of its dialog; the "
                    "others as the dialog starts. Colours RRGGBB; a file by its name in the style's data "

@@ -5,9 +5,11 @@
 // order as the editor's commands of the same name, and the result is written as "Сохранить как..."
 // writes it. New steps are one more struct in `Step` and one more case in ApplyStep.
 #include "adjust/colour.h"
+#include "adjust/progeomo.h"
 #include "core/bitmap32.h"
 #include "core/color32.h"
 #include "core/geometry.h"
+#include "frames/caption.h"
 
 #include <iosfwd>
 #include <optional>
@@ -20,6 +22,7 @@
 namespace kv {
 class TMainForm;
 class TEffectCommands;
+class TFrameCommands;
 class TStyleCommands;
 struct FrameSettings;
 } // namespace kv
@@ -88,9 +91,21 @@ struct StyleStep {
 // "NAME[:KEY=VALUE,...]", every key checked against the style's table. Throws UsageError.
 StyleStep ParseStyle(const std::string& text);
 
+// --caption TEXT[:KEY=VALUE,...]: "Надпись" confirmed with that text and those controls.
+struct CaptionStep {
+    std::string text;
+    TCaptionSettings settings;
+};
+// --transform X0,Y0,...,X3,Y3[:Bg=RRGGBB,Bilinear=0|1]: the free transform of the base picture with
+// the quad in picture pixels.
+struct TransformStep {
+    TQuad quad{};
+    TProGeomoSettings settings;
+};
+
 using Step = std::variant<ResizeStep, FrameStep, PresetStep, EffectStep, NoiseStep, SharpenStep, BlurStep,
                           BalanceStep, BrightnessContrastStep, SepiaStep, BlackAndWhiteStep, TintStep,
-                          RotateStep, FlipStep, StyleStep>;
+                          RotateStep, FlipStep, StyleStep, CaptionStep, TransformStep>;
 
 // --print-pdf FILE.pdf[:KEY=VALUE,...]: every result printed as the print dialog prints it, one page
 // per input, into one PDF file. The lengths, sizes and gamma are the dialog's texts (cm).
@@ -139,6 +154,10 @@ struct Options {
 Options ParseCommandLine(const std::vector<std::string>& args);
 // "WxH[:nearest|linear2|spline]". Throws UsageError.
 ResizeStep ParseResize(const std::string& text);
+// "TEXT[:KEY=VALUE,...]" ("\\n" in TEXT starts a new line) and "X0,Y0,...,Y3[:KEY=VALUE,...]".
+// Throw UsageError.
+CaptionStep ParseCaption(const std::string& text);
+TransformStep ParseTransform(const std::string& text);
 
 // The format of a --format name ("bmp", "jpg", "jpeg", "gif", "png", "tif", "tiff", "qrv"), or of a
 // file name's extension (case-insensitive); nullopt when it names none of them.

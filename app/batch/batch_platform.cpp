@@ -1,5 +1,7 @@
 #include "app/batch/batch_platform.h"
 
+#include "frames/text/text_raster.h"
+
 #include "core/error.h"
 
 #include <filesystem>
@@ -85,11 +87,11 @@ void TBatchPlatform::ClipboardPutBitmap(const TBitmap32&) {
     Unavailable("The clipboard");
 }
 
-void TBatchPlatform::DrawText(TBitmap32&, int, int, const std::string&, const TFontSpec&) {
-    Unavailable("Text drawing");
+void TBatchPlatform::DrawText(TBitmap32& dst, int x, int y, const std::string& text, const TFontSpec& font) {
+    text::DrawText(dst, x, y, text, font);
 }
-TExtent TBatchPlatform::TextExtent(const std::string&, const TFontSpec&) {
-    Unavailable("Text drawing");
+TExtent TBatchPlatform::TextExtent(const std::string& text, const TFontSpec& font) {
+    return text::TextExtent(text, font);
 }
 
 TExtent TBatchPlatform::MetafileSize(const std::string&) {

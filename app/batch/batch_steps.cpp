@@ -12,6 +12,7 @@
 #include "document/project.h"
 #include "effects/effect_commands.h"
 #include "effects/effects.h"
+#include "frames/caption.h"
 #include "frames/frame_commands.h"
 #include "frames/frame_settings.h"
 #include "frames/panel.h"
@@ -138,35 +139,47 @@ std::string EffectParamNames() {
 void ApplyStep(TMainForm& form, TEffectCommands& effects, TStyleCommands& styles, const Step& step,
                const Options& opt, FrameSettings& panel) {
     const std::string programFolder = form.Platform.ProgramFolder();
-    std::visit(
-        Overloaded{
-            [&](const ResizeStep& s) { RunImageSize(form, s.width, s.height, s.resample); },
-            [&](const FrameStep& s) {
-                ApplyFrameList(panel, s.list, programFolder);
-                PreviewFrame(form, panel);
-            },
-            [&](const PresetStep& s) { panel = ApplyPresetFrame(form, opt.presetsFile, s.record, panel); },
-            [&](const EffectStep& s) { effects.RunEffect(s.key, s.params); },
-            [&](const NoiseStep& s) { effects.RunNoise(s.kind); },
-            [&](const SharpenStep& s) { effects.RunSharpen(s.value); },
-            [&](const BlurStep& s) { effects.RunBlur(s.value, s.defocus); },
-            [&](const BalanceStep& s) { RunColourBalance(form, s.sr, s.sg, s.sb, s.mode); },
-            [&](const BrightnessContrastStep& s) {
-                RunBrightnessContrast(form, s.brightness.value_or(0), s.contrast.value_or(0));
-            },
-            [&](const SepiaStep&) { RunSepia(form); },
-            [&](const BlackAndWhiteStep&) { RunBlackAndWhite(form); },
-            [&](const TintStep& s) { RunOneColourTint(form, s.colour); },
-            [&](const RotateStep& s) { RunRotate(form, s.degrees); },
-            [&](const FlipStep& s) { RunFlip(form, s.horizontal); },
-            [&](const StyleStep& s) {
-                // The realistic frame's look, and the simple border's texture scaling, come from
-                // the panel's values as the earlier steps left them.
-                styles.Frames.Panel().S = panel;
-                styles.RunBatchStyle(s.key, s.params);
-            },
-        },
-        step);
+    std::visit(Overloaded{
+                   [&](const ResizeStep& s) { RunImageSize(form, s.width, s.height, s.resample); },
+                   [&](const FrameStep& s) {
+                       ApplyFrameList(panel, s.list, programFolder);
+                       styles.Frames.WithCaption([&] { PreviewFrame(form, panel); });
+                   },
+                   [&](const PresetStep& s) {
+                       styles.Frames.WithCaption(
+                           [&] { panel = ApplyPresetFrame(form, opt.presetsFile, s.record, panel); });
+                   },
+                   [&](const EffectStep& s) { effects.RunEffect(s.key, s.params); },
+                   [&](const NoiseStep& s) { effects.RunNoise(s.kind); },
+                   [&](const SharpenStep& s) { effects.RunSharpen(s.value); },
+                   [&](const BlurStep& s) { effects.RunBlur(s.value, s.defocus); },
+                   [&](const BalanceStep& s) { RunColourBalance(form, s.sr, s.sg, s.sb, s.mode); },
+                   [&](const BrightnessContrastStep& s) {
+                       RunBrightnessContrast(form, s.brightness.value_or(0), s.contrast.value_or(0));
+                   },
+                   [&](const SepiaStep&) { RunSepia(form); },
+                   [&](const BlackAndWhiteStep&) { RunBlackAndWhite(form); },
+                   [&](const TintStep& s) { RunOneColourTint(form, s.colour); },
+                   [&](const RotateStep& s) { RunRotate(form, s.degrees); },
+                   [&](const FlipStep& s) { RunFlip(form, s.horizontal); },
+                   [&](const StyleStep& s) {
+                       // The realistic frame's look, and the simple border's texture scaling, come from
+                       // the panel's values as the earlier steps left them.
+                       styles.Frames.Panel().S = panel;
+                       styles.RunBatchStyle(s.key, s.params);
+                   },
+                   [&](const CaptionStep& s) {
+                       TTexter& t = styles.Frames.Texter();
+                       t.FormActivate();
+                       t.ApplySettings(s.settings, s.text);
+                       t.OkClick();
+                   },
+                   [&](const TransformStep& s) {
+                       form.Doc.Select(nullptr);
+                       RunFreeTransform(form, s.quad, 1.0, s.settings.Bg, s.settings.Bilinear);
+                   },
+               },
+               step);
 }
 
 namespace {

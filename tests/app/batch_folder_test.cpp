@@ -506,7 +506,7 @@ TEST_F(BatchTest, HelpAndManPageDocumentEveryOption) {
           "--frame",   "--preset", "--presets",   "--effect",     "--param",    "--noise",
           "--sharpen", "--blur",   "--balance",   "--brightness", "--contrast", "--sepia",
           "--bw",      "--tint",   "--rotate",    "--flip",       "--resize",   "--list-presets",
-          "--help",    "--style"}) {
+          "--help",    "--style",  "--caption",   "--transform"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
         std::string escaped; // roff writes a minus as \-
         for (char c : std::string(option))

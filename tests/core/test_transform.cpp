@@ -1,7 +1,8 @@
-// Affine transformation: the matrix steps, and drawing a bitmap through it.
+// Affine and projective transformations: the matrix steps, and drawing a bitmap through them.
 #include "core/transform.h"
 
 #include "core/blend.h"
+#include "core/error.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,114 @@ TEST(SetBorderTransparent, ClearsAlphaOnTheEdgesInsideTheBitmap) {
                 EXPECT_EQ(b.Pixel(x, y), cl ? 0x00123456u : 0xFF123456u) << c.name << " at " << x << "," << y;
             }
     }
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+TProjectiveTransformation Quad(TFloatRect src, double x0, double y0, double x1, double y1, double x2,
+                               double y2, double x3, double y3) {
+    TProjectiveTransformation t;
+    t.SrcRect = src;
+    t.X0 = x0, t.Y0 = y0, t.X1 = x1, t.Y1 = y1, t.X2 = x2, t.Y2 = y2, t.X3 = x3, t.Y3 = y3;
+    return t;
+}
+
+// A quad on the source rectangle itself, or on its exact double, gives the affine transform's
+// pixels for every filter and draw mode.
+TEST(ProjectiveTransformation, RectangleQuadMatchesTheAffineTransform) {
+    const TBitmap32 base = RandomBitmap(13, 9, 7);
+    for (double k : {1.0, 2.0, 0.5})
+        for (TStretchFilter filter : {sfNearest, sfLinear})
+            for (TDrawMode mode : {dmOpaque, dmBlend}) {
+                TBitmap32 src(base);
+                src.SetStretchFilter(filter);
+                src.SetDrawMode(mode);
+                src.SetMasterAlpha(200);
+                const TFloatRect r{0, 0, 13, 9};
+                TAffineTransformation a;
+                a.SrcRect = r;
+                a.Scale(k, k);
+                TProjectiveTransformation p = Quad(r, 0, 0, 13 * k, 0, 13 * k, 9 * k, 0, 9 * k);
+                TBitmap32 da(30, 20), dp(30, 20);
+                da.Clear(kBack), dp.Clear(kBack);
+                Transform(da, src, a);
+                Transform(dp, src, p);
+                for (int y = 0; y < 20; ++y)
+                    for (int x = 0; x < 30; ++x)
+                        ASSERT_EQ(da.Pixel(x, y), dp.Pixel(x, y))
+                            << "k " << k << " filter " << filter << " mode " << mode << " at " << x << ","
+                            << y;
+            }
+}
+
+TEST(ProjectiveTransformation, CornersMapOntoTheQuad) {
+    TProjectiveTransformation t = Quad({0, 0, 10, 20}, 1, 2, 30, 0, 25, 40, 3, 33);
+    ASSERT_TRUE(t.Prepare());
+    const double src[4][2] = {{0, 0}, {10, 0}, {10, 20}, {0, 20}};
+    const double dst[4][2] = {{1, 2}, {30, 0}, {25, 40}, {3, 33}};
+    for (int i = 0; i < 4; ++i) {
+        double x, y, u, v;
+        t.Transform(src[i][0], src[i][1], x, y);
+        EXPECT_NEAR(x, dst[i][0], 1e-9) << i;
+        EXPECT_NEAR(y, dst[i][1], 1e-9) << i;
+        ASSERT_TRUE(t.Inverse(x, y, u, v));
+        EXPECT_NEAR(u, src[i][0], 1e-9) << i;
+        EXPECT_NEAR(v, src[i][1], 1e-9) << i;
+    }
+    // Straight lines stay straight: the source centre lands where the quad's diagonals cross.
+    double cx, cy;
+    t.Transform(5, 10, cx, cy);
+    // Diagonal P0-P2 and P1-P3 intersection.
+    const double d1x = 25 - 1, d1y = 40 - 2, d2x = 3 - 30, d2y = 33 - 0;
+    const double s = ((30 - 1) * d2y - (0 - 2) * d2x) / (d1x * d2y - d1y * d2x);
+    EXPECT_NEAR(cx, 1 + s * d1x, 1e-9);
+    EXPECT_NEAR(cy, 2 + s * d1y, 1e-9);
+}
+
+TEST(ProjectiveTransformation, DegenerateQuadsAreRefusedAndDrawNothing) {
+    const struct {
+        const char* name;
+        double c[8];
+    } cases[] = {
+        {"P1, P2, P3 on one line", {0, 0, 10, 0, 5, 5, 0, 10}},
+        {"all corners on one point", {4, 4, 4, 4, 4, 4, 4, 4}},
+        {"a parallelogram collapsed to a line", {0, 0, 10, 0, 20, 0, 10, 0}},
+    };
+    TBitmap32 src = RandomBitmap(4, 4, 3);
+    for (const auto& c : cases) {
+        TProjectiveTransformation t =
+            Quad({0, 0, 4, 4}, c.c[0], c.c[1], c.c[2], c.c[3], c.c[4], c.c[5], c.c[6], c.c[7]);
+        EXPECT_FALSE(t.Prepare()) << c.name;
+        TBitmap32 dst(20, 20);
+        dst.Clear(kBack);
+        EXPECT_THROW(Transform(dst, src, t), Error) << c.name;
+        for (std::size_t i = 0; i < dst.PixelCount(); ++i)
+            ASSERT_EQ(dst.Bits()[i], kBack) << c.name;
+    }
+}
+
+// A trapezoid: the top edge keeps the source's width, the bottom is squeezed; a pixel column in the
+// middle of the source stays in the middle of every row, and nothing is drawn outside the quad.
+TEST(ProjectiveTransformation, TrapezoidKeepsTheMiddleAndLeavesTheOutsideAlone) {
+    TBitmap32 src(21, 10);
+    src.Clear(0xFF0000FFu);
+    for (int y = 0; y < 10; ++y)
+        src.SetPixel(10, y, 0xFFFF0000u);
+    src.SetStretchFilter(sfNearest);
+    TProjectiveTransformation t = Quad({0, 0, 21, 10}, 0, 0, 21, 0, 15, 10, 6, 10);
+    TBitmap32 dst(21, 10);
+    dst.Clear(kBack);
+    Transform(dst, src, t);
+    for (int y = 0; y < 10; ++y) {
+        EXPECT_EQ(dst.Pixel(10, y), 0xFFFF0000u) << "row " << y;
+        EXPECT_EQ(dst.Pixel(0, y), y == 0 ? 0xFF0000FFu : kBack) << "row " << y;
+    }
+    EXPECT_EQ(dst.Pixel(5, 9), kBack);
+    EXPECT_EQ(dst.Pixel(7, 9), 0xFF0000FFu);
 }
 
 } // namespace

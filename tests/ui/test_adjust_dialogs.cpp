@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -259,6 +260,59 @@ TEST_F(AdjustDialogsTest, CanvasAndRotationControlsStartAtTheirTableValuesAndKee
         d->reject();
     });
     platform->ShowModal(povor);
+}
+
+} // namespace
+
+namespace {
+
+// "Свободное преобразование...": a drag on the preview moves a corner, OK warps the picture into
+// the quad's size as one canvas step; a degenerate quad keeps the window open with the message.
+TEST_F(AdjustDialogsTest, FreeTransformDragAndOk) {
+    TProGeomo& g = commands->ProGeomo;
+    WhenModal([&](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Geometry"));
+        QWidget* dst = d->findChild<QWidget*>("Dst");
+        ASSERT_NE(dst, nullptr);
+        EXPECT_EQ(dst->size(), QSize(g.ClientWidth, g.ClientHeight));
+        ASSERT_NE(d->findChild<QCheckBox*>("CheckBox1"), nullptr);
+        EXPECT_TRUE(d->findChild<QCheckBox*>("CheckBox1")->isChecked());
+        const QPoint p2(g.P[2].X, g.P[2].Y);
+        Mouse(dst, QEvent::MouseButtonPress, p2, Qt::LeftButton);
+        Mouse(dst, QEvent::MouseMove, p2 - QPoint(100, 40), Qt::LeftButton);
+        Mouse(dst, QEvent::MouseButtonRelease, p2 - QPoint(100, 40), Qt::NoButton);
+        EXPECT_EQ(g.P[2], (TPoint{p2.x() - 100, p2.y() - 40}));
+        d->findChild<QPushButton*>("OK")->click();
+    });
+    Run("Свободное преобразование...");
+    // Preview 590 x 393 of 60 x 40: the quad still spans the full width and height.
+    EXPECT_EQ(form->Doc.Base().Width(), 60);
+    EXPECT_EQ(form->Doc.History.UndoKind, kHistHolst);
+    EXPECT_FALSE(SamePixels(form->Doc.Base(), pic));
+
+    form->UndoClick();
+    bool refused = false;
+    WhenModal([&](QDialog* d) {
+        QWidget* dst = d->findChild<QWidget*>("Dst");
+        // Every corner dragged onto one point: no mapping.
+        for (int i = 1; i < 4; ++i) {
+            const QPoint p(g.P[std::size_t(i)].X, g.P[std::size_t(i)].Y);
+            Mouse(dst, QEvent::MouseButtonPress, p, Qt::LeftButton);
+            Mouse(dst, QEvent::MouseMove, QPoint(0, 0), Qt::LeftButton);
+            Mouse(dst, QEvent::MouseButtonRelease, QPoint(0, 0), Qt::NoButton);
+        }
+        EXPECT_FALSE(d->findChild<QLabel*>("Problem")->text().isEmpty());
+        WhenModal([&](QDialog* box) {
+            refused = box->findChild<QLabel*>() != nullptr;
+            box->reject();
+        });
+        d->findChild<QPushButton*>("OK")->click();
+        EXPECT_TRUE(d->isVisible());
+        d->findChild<QPushButton*>("Cancel")->click();
+    });
+    Run("Свободное преобразование...");
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(SamePixels(form->Doc.Base(), pic));
 }
 
 } // namespace

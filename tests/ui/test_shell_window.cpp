@@ -18,7 +18,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
@@ -243,6 +245,36 @@ TEST_F(ShellWindowTest, SidePanelSectionsCollapseAndExpand) {
         s->ExpandButton()->click();
         EXPECT_EQ(s->height(), expanded);
     }
+}
+
+// "Добавление надписи": "Включить надпись" adds and removes the caption layer; the dialog's OK checks it.
+TEST_F(ShellWindowTest, CaptionSectionTogglesTheCaption) {
+    ui::SidePanelSection* s = window->Section(3);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Caption().toStdString(), "Добавление надписи");
+    auto* nadpis = s->findChild<QCheckBox*>("Nadpis");
+    auto* edit = s->findChild<QPushButton*>("EditCaption");
+    ASSERT_NE(nadpis, nullptr);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text().toStdString(), "Редактировать текст");
+    TBitmap32 pic(120, 80);
+    pic.Clear(0xFF336699u);
+    Form().Doc.SetBasePixels(pic);
+    Form().Doc.CleanPhoto.Assign(pic);
+    auto captions = [this] {
+        int n = 0;
+        for (int i = 0; i < Form().Doc.Layers().Count(); ++i)
+            n += Form().Doc.Layers()[i].Tag == kTagCaption;
+        return n;
+    };
+    nadpis->setChecked(true);
+    EXPECT_EQ(captions(), 1);
+    nadpis->setChecked(false);
+    EXPECT_EQ(captions(), 0);
+    kv::test::WhenModal([](QDialog* d) { d->findChild<QPushButton*>("OK")->click(); });
+    edit->click();
+    EXPECT_EQ(captions(), 1);
+    EXPECT_TRUE(nadpis->isChecked());
 }
 
 TEST_F(ShellWindowTest, PasteAsNewAndCopyGoThroughTheClipboard) {
