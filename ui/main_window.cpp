@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "core/progress.h"
 #include "frames/frame_commands.h"
 #include "ui/imageview_widget.h"
 #include "ui/print_dialog.h"
@@ -7,6 +8,7 @@
 #include "ui/side_panel.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -203,6 +205,10 @@ MainWindow::MainWindow(QtPlatform& platform, TMainForm& form, TFrameCommands& fr
     });
     fForm.Shell.OnShellChanged = [this] { RefreshShell(); };
     qApp->installEventFilter(this);
+    progress::InstallPump([this](double done) { PumpProgress(done); });
+    // The loop waits for input again: whatever long work ran has ended.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { EndBusy(); });
 
     // Every picture-dependent item starts in its empty-document state.
     for (const TMenu& m : fForm.Menus)
@@ -213,6 +219,8 @@ MainWindow::MainWindow(QtPlatform& platform, TMainForm& form, TFrameCommands& fr
 }
 
 MainWindow::~MainWindow() {
+    EndBusy();
+    progress::InstallPump({});
     qApp->removeEventFilter(this);
     fForm.Shell.OnShellChanged = nullptr;
     fForm.Doc.ImgView.UnsubscribeChange(fViewSubscription);
@@ -400,6 +408,7 @@ void MainWindow::RunItem(const std::string& menu, const std::string& caption) {
 }
 
 void MainWindow::AfterCommand() {
+    EndBusy();
     RefreshShell();
     if (fForm.Closed) close();
 }
@@ -416,9 +425,57 @@ void MainWindow::RefreshActions() {
     }
 }
 
+// Called from inside long work, between its pieces: the progress bar moves and the window paints
+// (the view shows what it showed before the work began); clicks and keys wait.
+void MainWindow::PumpProgress(double done) {
+    TShellState& sh = fForm.Shell;
+    constexpr int kBar = 1000;
+    if (!fBusy) {
+        fBusy = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        fOwnBar = !sh.PBRVisible;
+        if (fOwnBar) {
+            fSavedPresetButtons = sh.PresetButtonsVisible;
+            fSavedMax = sh.PBRMax;
+            sh.PresetButtonsVisible = false;
+            sh.PBRVisible = true;
+            sh.PBRMax = kBar;
+            sh.PBRPosition = 0;
+            fStageBase = 0;
+            fLastDone = 0;
+        }
+    }
+    if (fOwnBar && sh.PBRMax == kBar) {
+        // The number of stages is not known beforehand: each one moves the bar half of the way
+        // that is left, so it keeps moving and never claims to be done early.
+        if (done < fLastDone) fStageBase = sh.PBRPosition;
+        fLastDone = done;
+        sh.PBRPosition = std::max(sh.PBRPosition, int(fStageBase + (kBar - fStageBase) * 0.5 * done));
+    }
+    RefreshShell();
+    fPlatform.ProcessMessages();
+}
+
+void MainWindow::EndBusy() {
+    progress::Idle();
+    if (!fBusy) return;
+    fBusy = false;
+    QApplication::restoreOverrideCursor();
+    if (fOwnBar) {
+        TShellState& sh = fForm.Shell;
+        sh.PresetButtonsVisible = fSavedPresetButtons;
+        sh.PBRVisible = false;
+        sh.PBRMax = fSavedMax;
+        sh.PBRPosition = 0;
+        fOwnBar = false;
+    }
+    RefreshShell();
+}
+
 void MainWindow::RefreshShell() {
     const TMainForm& f = fForm;
-    fPanel13->setVisible(f.Shell.Panel13Visible);
+    // Opening the first picture is long work too: the bar shows above the still empty view.
+    fPanel13->setVisible(f.Shell.Panel13Visible || (fBusy && f.Shell.PBRVisible));
     if (fSidePanel->isVisibleTo(this) != f.Shell.SidePanelVisible) {
         fSidePanel->setVisible(f.Shell.SidePanelVisible);
         // Lay the splitter out now, so the view has its new size before the logic fits a picture.
@@ -433,6 +490,10 @@ void MainWindow::RefreshShell() {
     fProgress->setRange(0, std::max(1, f.Shell.PBRMax));
     fProgress->setValue(std::clamp(f.Shell.PBRPosition, 0, std::max(1, f.Shell.PBRMax)));
     fStatus0->setText(Q(f.Shell.StatusPanel0));
+    if (f.Shell.StatusMessageSerial != fShownMessageSerial) {
+        fShownMessageSerial = f.Shell.StatusMessageSerial;
+        statusBar()->showMessage(Q(f.Shell.StatusMessage), 8000);
+    }
     fStatus1->setText(f.Doc.Empty() ? QString() : Q(f.Shell.StatusPanel1));
     ShowZoom();
     RefreshActions();
