@@ -32,6 +32,10 @@ void AddShapesAndMaps(std::vector<Item>& out); // SHADOWG.bmp, BLIKG.bmp, the ph
 codecs::Bytes Encode(const std::string& path, const TBitmap32& bmp);
 codecs::Bytes RenderItem(const Item& item);
 
+// The material folders are the generator's alone: a picture there that the library no longer
+// makes (a material renamed or dropped) is removed, so the galleries show no stale copies.
+void RemoveStaleMaterials(const std::string& outDir);
+
 // Writes the whole library below outDir using `threads` workers (0 = the hardware's); returns the
 // number of files written.
 int GenerateLibrary(const std::string& outDir, int threads);

@@ -322,7 +322,7 @@ TEST_F(BatchTest, StepsAreTheEditorCommands) {
          [](Editor& e) {
              FrameSettings s;
              s.Fill = TFrameFill::Textura;
-             s.Texture = std::string(KV_BIN_DIR) + "/NTextures/Oak.jpg";
+             s.Texture = std::string(KV_BIN_DIR) + "/NTextures/Дуб.jpg";
              s.Thicka = 5;
              PreviewFrame(e.form, s);
          }},

@@ -32,8 +32,9 @@ TBitmap32 MakePhoto(int w, int h) {
     TBitmap32 b(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            b.SetPixel(x, y, Color32(std::uint8_t(x * 255 / w), std::uint8_t(y * 255 / h),
-                                     std::uint8_t((x ^ y) & 255)));
+            b.SetPixel(
+                x, y,
+                Color32(std::uint8_t(x * 255 / w), std::uint8_t(y * 255 / h), std::uint8_t((x ^ y) & 255)));
     return b;
 }
 
