@@ -318,7 +318,7 @@ TEST_F(BatchTest, StepsAreTheEditorCommands) {
              PreviewFrame(e.form, s);
          }},
         // A texture by its file name is the one in its tab's folder; frames never stack.
-        {{"--frame", "Fill=Textura,Texture=Oak.jpg", "--frame", "Thicka=5"},
+        {{"--frame", "Fill=Textura,Texture=Дуб.jpg", "--frame", "Thicka=5"},
          [](Editor& e) {
              FrameSettings s;
              s.Fill = TFrameFill::Textura;
