@@ -445,12 +445,24 @@ void MainWindow::PumpProgress(double done) {
             fLastDone = 0;
         }
     }
+    // The number of loops in a command (or in one stage of a frame build) is not known
+    // beforehand: each loop moves the bar half of the way that is left, so it keeps moving and
+    // never claims to be done early.
     if (fOwnBar && sh.PBRMax == kBar) {
-        // The number of stages is not known beforehand: each one moves the bar half of the way
-        // that is left, so it keeps moving and never claims to be done early.
         if (done < fLastDone) fStageBase = sh.PBRPosition;
         fLastDone = done;
         sh.PBRPosition = std::max(sh.PBRPosition, int(fStageBase + (kBar - fStageBase) * 0.5 * done));
+    } else if (!fOwnBar) {
+        // A frame build counts its stages; the bar moves within the stage as well.
+        if (sh.PBRPosition != fStage) {
+            fStage = sh.PBRPosition;
+            fStagePart = 0;
+            fStageBase = 0;
+            fLastDone = 0;
+        }
+        if (done < fLastDone) fStageBase = fStagePart;
+        fLastDone = done;
+        fStagePart = std::max(fStagePart, int(fStageBase + (kStagePart - fStageBase) * 0.5 * done));
     }
     RefreshShell();
     fPlatform.ProcessMessages();
@@ -461,6 +473,8 @@ void MainWindow::EndBusy() {
     if (!fBusy) return;
     fBusy = false;
     QApplication::restoreOverrideCursor();
+    fStage = -1;
+    fStagePart = 0;
     if (fOwnBar) {
         TShellState& sh = fForm.Shell;
         sh.PresetButtonsVisible = fSavedPresetButtons;
@@ -487,8 +501,14 @@ void MainWindow::RefreshShell() {
     fSaveFrame->setVisible(f.Shell.PresetButtonsVisible);
     fLoadFrame->setVisible(f.Shell.PresetButtonsVisible);
     fProgress->setVisible(f.Shell.PBRVisible);
-    fProgress->setRange(0, std::max(1, f.Shell.PBRMax));
-    fProgress->setValue(std::clamp(f.Shell.PBRPosition, 0, std::max(1, f.Shell.PBRMax)));
+    const int barMax = std::max(1, f.Shell.PBRMax), barPos = std::clamp(f.Shell.PBRPosition, 0, barMax);
+    if (fBusy && !fOwnBar && f.Shell.PBRVisible && fStage == f.Shell.PBRPosition) {
+        fProgress->setRange(0, barMax * kStagePart);
+        fProgress->setValue(std::min(barMax * kStagePart, barPos * kStagePart + fStagePart));
+    } else {
+        fProgress->setRange(0, barMax);
+        fProgress->setValue(barPos);
+    }
     fStatus0->setText(Q(f.Shell.StatusPanel0));
     if (f.Shell.StatusMessageSerial != fShownMessageSerial) {
         fShownMessageSerial = f.Shell.StatusMessageSerial;

@@ -145,6 +145,10 @@ class MainWindow : public QMainWindow {
     bool fSavedPresetButtons = true;
     int fSavedMax = 7;
     double fStageBase = 0, fLastDone = 0;
+    // Within a stage the logic counts (a frame build): which stage, and how far into it (of
+    // kStagePart).
+    static constexpr int kStagePart = 100;
+    int fStage = -1, fStagePart = 0;
     int fShownMessageSerial = 0;
 };
 

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
+#include <set>
 #include <vector>
 
 using namespace kv;
@@ -117,4 +119,32 @@ TEST_F(LongCommandTest, EmptyViewShowsHowToBegin) {
     ASSERT_TRUE(window->OpenFile(Write(TBitmap32(40, 30), "black.bmp")));
     QApplication::processEvents();
     EXPECT_EQ(lightPixels(), 0);
+}
+
+TEST_F(LongCommandTest, FrameBuildMovesWithinItsStages) {
+    // The frame build counts its own stages (0..7); between them the bar moves on as well.
+    for (const char* map : {"SHADOWG.bmp", "BLIKG.bmp"})
+        std::filesystem::copy_file(std::filesystem::path(KV_BIN_DIR) / map, dir / "prog" / map);
+    ASSERT_TRUE(window->OpenFile(Write(MakePhoto(3000, 2000), "big.bmp")));
+    progress::SetPumpTimes(0, 0);
+    std::vector<Sample> samples;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        samples.push_back({window->ProgressBar()->isVisible(), window->ProgressBar()->value(),
+                           window->ProgressBar()->maximum(), QApplication::overrideCursor() != nullptr});
+    });
+    probe.start();
+    window->PreviewButton()->click();
+    probe.stop();
+    std::vector<int> values;
+    for (const Sample& s : samples)
+        if (s.visible && s.maximum == 700) values.push_back(s.value);
+    ASSERT_GE(values.size(), 3u);
+    std::set<int> distinct(values.begin(), values.end());
+    EXPECT_GE(distinct.size(), 3u);
+    for (std::size_t i = 1; i < values.size(); ++i)
+        EXPECT_LE(values[i - 1], values[i]);
+    EXPECT_FALSE(window->ProgressBar()->isVisible());
+    EXPECT_EQ(window->Document().Base().Width(), 3000 + 2 * 300); // the frame was built
 }
