@@ -102,7 +102,7 @@ FImage MakeOnyx(std::uint32_t seed) {
 
 // ---------------------------------------------------------------- granite and terrazzo
 // Grains of three sizes, each a crystal of one mineral with a little life inside; the large
-// ones (feldspar) show only here and there, dark mica flakes glint among them.
+// ones (feldspar, the last mineral) show only here and there, dark mica flakes glint among them.
 FImage MakeGranite(std::uint32_t seed, std::vector<RGB> minerals, std::vector<float> shares, float cells) {
     auto mineral = [=](std::uint32_t id, float jitter) {
         float h = float(id >> 8) / 16777216.0f;
@@ -117,15 +117,16 @@ FImage MakeGranite(std::uint32_t seed, std::vector<RGB> minerals, std::vector<fl
     };
     const int nBig = std::max(4, int(cells * 0.4f)), nMid = int(cells), nSmall = int(cells * 2.4f);
     return Render(kSize, kSize, [=](float u, float v) {
-        float wx = Fbm(u, v, 6, 6, 3, seed + 5), wy = Fbm(u, v, 6, 6, 3, seed + 6);
-        Cell s = Cellular(u + 0.004f * wx, v + 0.004f * wy, nSmall, nSmall, seed + 1, 1.0f);
-        Cell m = Cellular(u + 0.01f * wx, v + 0.01f * wy, nMid, nMid, seed, 1.0f);
+        // Warped lattices: grains of irregular outline rather than straight-sided cells.
+        float wx = Fbm(u, v, 12, 12, 3, seed + 5), wy = Fbm(u, v, 12, 12, 3, seed + 6);
+        Cell s = Cellular(u + 0.006f * wx, v + 0.006f * wy, nSmall, nSmall, seed + 1, 1.0f);
+        Cell m = Cellular(u + 0.012f * wx, v + 0.012f * wy, nMid, nMid, seed, 1.0f);
         Cell b = Cellular(u + 0.02f * wy, v + 0.02f * wx, nBig, nBig, seed + 2, 1.0f);
         RGB c = mineral(s.id, 0.3f);
-        float edgeS = 1 - Smoothstep(0.0f, 0.12f, s.f2 - s.f1);
+        float edgeS = 1 - Smoothstep(0.0f, 0.15f, s.f2 - s.f1);
         if (HashF(int(m.id & 0xffff), 3, seed) < 0.55f) {
             c = mineral(m.id, 0.25f);
-            edgeS = 1 - Smoothstep(0.0f, 0.08f, m.f2 - m.f1);
+            edgeS = 1 - Smoothstep(0.0f, 0.1f, m.f2 - m.f1);
         }
         if (HashF(int(b.id & 0xffff), 4, seed) < 0.3f && b.f1 < 0.62f) {
             // A large feldspar crystal, with its cleavage lines.
@@ -134,17 +135,20 @@ FImage MakeGranite(std::uint32_t seed, std::vector<RGB> minerals, std::vector<fl
             c = c * (1 - 0.06f * Smoothstep(0.8f, 1.0f, cleave));
             edgeS = 1 - Smoothstep(0.55f, 0.62f, b.f1);
         }
-        c = c * (1 - 0.18f * edgeS);
-        // Mica: small dark flakes, a few catching the light.
-        Cell k = Cellular(u, v, nSmall * 2, nSmall * 2, seed + 7, 1.0f);
-        if (HashF(int(k.id & 0xffff), 6, seed) < 0.12f) {
-            float flake = 1 - Smoothstep(0.18f, 0.3f, k.f1);
-            RGB mica = HashF(int(k.id & 0xffff), 7, seed) < 0.25f ? RGB{0.55f, 0.55f, 0.52f}
-                                                                  : RGB{0.05f, 0.05f, 0.05f};
+        // Crystals are not flat: clouding inside each grain.
+        c = c * (1 + 0.1f * GradientNoise(u * 70, v * 70, 70, 70, seed + 9));
+        c = c * (1 - 0.15f * edgeS);
+        // Mica: a few dark flakes of ragged outline, some catching the light.
+        Cell k = Cellular(u + 0.01f * wy, v + 0.01f * wx, nSmall, nSmall, seed + 7, 1.0f);
+        if (HashF(int(k.id & 0xffff), 6, seed) < 0.1f) {
+            float ragged = 0.12f * GradientNoise(u * 300, v * 300, 300, 300, seed + 10);
+            float flake = 1 - Smoothstep(0.22f, 0.34f, k.f1 + ragged);
+            RGB mica = HashF(int(k.id & 0xffff), 7, seed) < 0.2f ? RGB{0.42f, 0.41f, 0.38f}
+                                                                 : RGB{0.06f, 0.06f, 0.06f};
             c = Mix(c, mica, flake);
         }
         float grain = GradientNoise(u * 180, v * 180, 180, 180, seed + 8);
-        return c * (1 + 0.05f * grain + 0.04f * Fbm(u, v, 2, 2, 3, seed + 3));
+        return c * (1 + 0.04f * grain + 0.04f * Fbm(u, v, 2, 2, 3, seed + 3));
     });
 }
 
@@ -855,8 +859,9 @@ void AddPlainTextures(std::vector<Item>& out) {
     Add(
         out, "Textures/Гранит чёрный.jpg",
         [] {
-            return MakeGranite(213, {Hex(0x0c0c0e), Hex(0x2a2a2e), Hex(0x5a5a60), Hex(0xa0a4ac)},
-                               {0.45f, 0.3f, 0.17f, 0.08f}, 52);
+            // The large crystals of a black granite are dark too; the last mineral is theirs.
+            return MakeGranite(213, {Hex(0x0c0c0e), Hex(0x5a5a60), Hex(0xa0a4ac), Hex(0x26262a)},
+                               {0.45f, 0.17f, 0.08f, 0.3f}, 52);
         },
         43);
     Add(
@@ -874,8 +879,8 @@ void AddPlainTextures(std::vector<Item>& out) {
                          .late = Hex(0x505050),
                          .pore = Hex(0x202020),
                          .rings = 28,
-                         .warp = 2.0f,
-                         .figure = 4,
+                         .warp = 1.2f,
+                         .figure = 3,
                          .contrast = 0.85f,
                          .pores = 0.5f,
                          .streaks = 0.4f,
@@ -896,11 +901,11 @@ void AddPlainTextures(std::vector<Item>& out) {
             return Grey(MakeMarble(Marble{{Hex(0x909090), Hex(0xb0b0b0), Hex(0xc8c8c8)},
                                           Hex(0x404040),
                                           Hex(0x606060),
+                                          2,
                                           1,
-                                          1,
-                                          1.0f,
-                                          20,
-                                          0.9f,
+                                          0.8f,
+                                          26,
+                                          0.7f,
                                           305}),
                         0.13f);
         },
