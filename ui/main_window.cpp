@@ -566,6 +566,12 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
+    if (progress::InPump()) {
+        // Long work is half-way: no question box now, the window stays; closing works again once
+        // the work has ended.
+        e->ignore();
+        return;
+    }
     StorePlacement();
     bool allowed = false;
     Guard([&] { allowed = fForm.CloseQuery(); });
@@ -633,7 +639,17 @@ void MainWindow::dropEvent(QDropEvent* e) {
     e->acceptProposedAction();
     const std::string name = m->urls().first().toLocalFile().toStdString();
     // Not inside the drag source's event: the question box and the load run from the event loop.
-    QTimer::singleShot(0, this, [this, name] { OpenFile(name); });
+    OpenWhenIdle(name);
+}
+
+void MainWindow::OpenWhenIdle(const std::string& name) {
+    // A file dropped while long work lets the window paint must wait for that work to end.
+    QTimer::singleShot(progress::InPump() ? 50 : 0, this, [this, name] {
+        if (progress::InPump())
+            OpenWhenIdle(name);
+        else
+            OpenFile(name);
+    });
 }
 
 // ---- Keys and clicks --------------------------------------------------------------------------

@@ -109,6 +109,7 @@ class MainWindow : public QMainWindow {
     bool SpaceBelongsToFocus(QObject* watched) const;
     // Long work on this thread calls PumpProgress between its pieces; EndBusy when it is over.
     void PumpProgress(double done);
+    void OpenWhenIdle(const std::string& name);
     void EndBusy();
 
     QtPlatform& fPlatform;

@@ -11,10 +11,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <filesystem>
 #include <set>
@@ -147,4 +152,43 @@ TEST_F(LongCommandTest, FrameBuildMovesWithinItsStages) {
         EXPECT_LE(values[i - 1], values[i]);
     EXPECT_FALSE(window->ProgressBar()->isVisible());
     EXPECT_EQ(window->Document().Base().Width(), 3000 + 2 * 300); // the frame was built
+}
+
+TEST_F(LongCommandTest, NoFileOpensAndNoCloseHappensHalfWay) {
+    ASSERT_TRUE(window->OpenFile(Write(MakePhoto(3000, 2000), "big.bmp")));
+    const std::string small = Write(MakePhoto(12, 10), "small.bmp");
+    progress::SetPumpTimes(0, 0);
+    bool dropped = false, openedDuringWork = false, closedDuringWork = false;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(small))});
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!progress::InPump()) return;
+        if (!dropped) {
+            dropped = true;
+            QDragEnterEvent enter(window->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(window.get(), &enter);
+            QDropEvent drop(window->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window.get(), &drop);
+        }
+        openedDuringWork = openedDuringWork || window->Document().Base().Width() == 12;
+        // Closing the window half-way through is refused without a question.
+        closedDuringWork = closedDuringWork || window->close();
+    });
+    probe.start();
+    window->ActionFor("Эффекты", "Быстрое размытие")->trigger();
+    probe.stop();
+    ASSERT_TRUE(dropped);
+    EXPECT_FALSE(openedDuringWork);
+    EXPECT_FALSE(closedDuringWork);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Document().Base().Width(), 3000);
+    window->Document().Modified = kMarkClean; // no question before the dropped file opens
+    for (int i = 0; i < 100 && window->Document().Base().Width() != 12; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(window->Document().Base().Width(), 12);
 }
