@@ -121,7 +121,7 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
     });
     // 7
     add("Мраморная", [&](FrameSettings& s) {
-        plain(s, "Мрамор белый.jpg", 3);
+        plain(s, "Мрамор белый.jpg", 4); // the largest tile: veins, not a pattern of squiggles
         s.Thicka = 11;
         s.DWF = 20;
         s.FDE = 40;
