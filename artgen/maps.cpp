@@ -103,11 +103,12 @@ TBitmap32 OvalMask() {
 // An ornamental cartouche: a panel with concave quarter-round corners, round lobes in the middle
 // of every side and small notches beside the lobes.
 TBitmap32 ComplexMask() {
-    return GreyBitmap(kMaskW, kMaskH, [](float x, float y) {
-        // Drawn in the 1024-wide units of the design, then the distance back in mask pixels.
+    // In the 1024-wide units of the design, negative inside.
+    auto sdf = [](float px, float py) {
         const float cx = 1024 / 2.0f, cy = 768 / 2.0f;
         const float hx = cx - 78, hy = cy - 74;
-        float px = x / kS - cx, py = y / kS - cy;
+        px -= cx;
+        py -= cy;
         float sd = BoxSdf(px, py, hx, hy);
         // Concave corners.
         for (int sx = -1; sx <= 1; sx += 2)
@@ -125,8 +126,31 @@ TBitmap32 ComplexMask() {
             sd = std::max(sd, -CircleSdf(px, py, -hx - 8, float(s) * 105, 28));
             sd = std::max(sd, -CircleSdf(px, py, hx + 8, float(s) * 105, 28));
         }
-        return EdgeAA(sd * kS);
-    });
+        return sd;
+    };
+    // The distance changes by at most about one unit per unit, so a block of the design grid whose
+    // centre lies more than two units from the edge is wholly inside or outside: only the blocks
+    // along the edge are worked out pixel by pixel.
+    const int bw = kMaskW / int(kS), bh = kMaskH / int(kS), k = int(kS);
+    TBitmap32 bmp(kMaskW, kMaskH);
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            const float coarse = sdf(float(bx) + 0.5f, float(by) + 0.5f);
+            for (int y = by * k; y < (by + 1) * k; ++y) {
+                TColor32* row = bmp.ScanLine(y);
+                for (int x = bx * k; x < (bx + 1) * k; ++x) {
+                    float a;
+                    if (coarse > 2)
+                        a = 0;
+                    else if (coarse < -2)
+                        a = 1;
+                    else
+                        a = EdgeAA(sdf((float(x) + 0.5f) / kS, (float(y) + 0.5f) / kS) * kS);
+                    row[x] = Gray32(std::clamp(int(std::floor(a * 255.0f + 0.5f)), 0, 255));
+                }
+            }
+        }
+    return bmp;
 }
 
 // A mosaic edge: square tiles whose brightness fades from the photo into the mat, with a little
