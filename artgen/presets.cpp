@@ -77,7 +77,7 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
     });
     // 2
     add("Золотой багет с жемчужником", [&](FrameSettings& s) {
-        strip(s, "Золото с жемчугом.jpg");
+        strip(s, "Жемчужник.jpg");
         s.Thicka = 13;
         s.DWF = 6;
         s.FDE = 25;
@@ -184,7 +184,7 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
     });
     // 14
     add("Вишнёвая фигурная", [&](FrameSettings& s) {
-        strip(s, "Вишня ступенчатая.jpg");
+        strip(s, "Вишнёвый.jpg");
         s.Thicka = 10;
         s.DWF = 6;
         s.FDE = 25;
