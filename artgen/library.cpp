@@ -42,6 +42,7 @@ int GenerateLibrary(const std::string& outDir, int threads) {
     const auto& items = Library();
     for (const Item& it : items)
         fs::create_directories((fs::path(outDir) / it.path).parent_path());
+    RemoveStaleMaterials(outDir);
     if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;

@@ -33,6 +33,10 @@ void AddPatterns(std::vector<Item>& out);      // Patterns: the 38 ornament tile
 codecs::Bytes Encode(const std::string& path, const TBitmap32& bmp);
 codecs::Bytes RenderItem(const Item& item);
 
+// The material folders are the generator's alone: a picture there that the library no longer
+// makes (a material renamed or dropped) is removed, so the galleries show no stale copies.
+void RemoveStaleMaterials(const std::string& outDir);
+
 // Writes the whole library below outDir using `threads` workers (0 = the hardware's); returns the
 // number of files written.
 int GenerateLibrary(const std::string& outDir, int threads);

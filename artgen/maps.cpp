@@ -11,7 +11,10 @@ namespace kv::artgen {
 namespace {
 
 constexpr int kMapSize = 512;
-constexpr int kMaskW = 1024, kMaskH = 768;
+// Masks are stretched to the photo with nearest neighbour: 4096 wide keeps the steps of a shaped
+// opening at about one pixel on a 24-megapixel photo, and the edge itself is anti-aliased.
+constexpr int kMaskW = 4096, kMaskH = 3072;
+constexpr float kS = kMaskW / 1024.0f; // the shapes were drawn for 1024 wide
 
 // Exact grey levels (no dither): masks must reach pure white and pure black.
 TBitmap32 GreyBitmap(int w, int h, const std::function<float(float x, float y)>& f) {
@@ -80,16 +83,16 @@ TBitmap32 BlurredRectMask() {
 
 TBitmap32 RoundRectMask() {
     return GreyBitmap(kMaskW, kMaskH, [](float x, float y) {
-        const float r = 96;
+        const float r = 96 * kS, m = 30 * kS;
         float sd =
-            BoxSdf(x - kMaskW / 2.0f, y - kMaskH / 2.0f, kMaskW / 2.0f - 30 - r, kMaskH / 2.0f - 30 - r) - r;
+            BoxSdf(x - kMaskW / 2.0f, y - kMaskH / 2.0f, kMaskW / 2.0f - m - r, kMaskH / 2.0f - m - r) - r;
         return EdgeAA(sd);
     });
 }
 
 TBitmap32 OvalMask() {
     return GreyBitmap(kMaskW, kMaskH, [](float x, float y) {
-        float a = kMaskW / 2.0f - 26, b = kMaskH / 2.0f - 26;
+        float a = kMaskW / 2.0f - 26 * kS, b = kMaskH / 2.0f - 26 * kS;
         float px = x - kMaskW / 2.0f, py = y - kMaskH / 2.0f;
         float k0 = std::hypot(px / a, py / b), k1 = std::hypot(px / (a * a), py / (b * b));
         float sd = k1 > 0 ? k0 * (k0 - 1) / k1 : -b;
@@ -100,10 +103,12 @@ TBitmap32 OvalMask() {
 // An ornamental cartouche: a panel with concave quarter-round corners, round lobes in the middle
 // of every side and small notches beside the lobes.
 TBitmap32 ComplexMask() {
-    return GreyBitmap(kMaskW, kMaskH, [](float x, float y) {
-        const float cx = kMaskW / 2.0f, cy = kMaskH / 2.0f;
+    // In the 1024-wide units of the design, negative inside.
+    auto sdf = [](float px, float py) {
+        const float cx = 1024 / 2.0f, cy = 768 / 2.0f;
         const float hx = cx - 78, hy = cy - 74;
-        float px = x - cx, py = y - cy;
+        px -= cx;
+        py -= cy;
         float sd = BoxSdf(px, py, hx, hy);
         // Concave corners.
         for (int sx = -1; sx <= 1; sx += 2)
@@ -121,26 +126,51 @@ TBitmap32 ComplexMask() {
             sd = std::max(sd, -CircleSdf(px, py, -hx - 8, float(s) * 105, 28));
             sd = std::max(sd, -CircleSdf(px, py, hx + 8, float(s) * 105, 28));
         }
-        return EdgeAA(sd);
-    });
+        return sd;
+    };
+    // The distance changes by at most about one unit per unit, so a block of the design grid whose
+    // centre lies more than two units from the edge is wholly inside or outside: only the blocks
+    // along the edge are worked out pixel by pixel.
+    const int bw = kMaskW / int(kS), bh = kMaskH / int(kS), k = int(kS);
+    TBitmap32 bmp(kMaskW, kMaskH);
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            const float coarse = sdf(float(bx) + 0.5f, float(by) + 0.5f);
+            for (int y = by * k; y < (by + 1) * k; ++y) {
+                TColor32* row = bmp.ScanLine(y);
+                for (int x = bx * k; x < (bx + 1) * k; ++x) {
+                    float a;
+                    if (coarse > 2)
+                        a = 0;
+                    else if (coarse < -2)
+                        a = 1;
+                    else
+                        a = EdgeAA(sdf((float(x) + 0.5f) / kS, (float(y) + 0.5f) / kS) * kS);
+                    row[x] = Gray32(std::clamp(int(std::floor(a * 255.0f + 0.5f)), 0, 255));
+                }
+            }
+        }
+    return bmp;
 }
 
 // A mosaic edge: square tiles whose brightness fades from the photo into the mat, with a little
 // randomness per tile and thin joints between the tiles of the fading band.
 TBitmap32 MosaicMask() {
     return GreyBitmap(kMaskW, kMaskH, [](float x, float y) {
+        // In the 1024-wide units of the design: 24-unit tiles, a band of 170 units.
+        const float ux = x / kS, uy = y / kS, W = 1024, H = 768;
         const float cell = 24;
-        int ix = int(x / cell), iy = int(y / cell);
+        int ix = int(ux / cell), iy = int(uy / cell);
         float cxp = (float(ix) + 0.5f) * cell, cyp = (float(iy) + 0.5f) * cell;
-        float d = std::min(std::min(cxp, kMaskW - cxp), std::min(cyp, kMaskH - cyp));
+        float d = std::min(std::min(cxp, W - cxp), std::min(cyp, H - cyp));
         float t = (d - 20) / 170;
         if (t >= 1) return 1.0f;
         if (t <= 0) return 0.0f;
         float g = Clamp01(t * 1.25f - 0.1f + (HashF(ix, iy, 907) - 0.5f) * 0.55f);
-        float fx = x - float(ix) * cell, fy = y - float(iy) * cell;
-        // Joints show only between tiles that already let the mat through.
-        bool joint = (fx < 2 || fy < 2) && g < 0.85f;
-        return joint ? g * 0.45f : g;
+        // Joints show only between tiles that already let the mat through; their edges are soft.
+        float fx = (ux - float(ix) * cell) * kS, fy = (uy - float(iy) * cell) * kS;
+        float joint = g < 0.85f ? 1 - Clamp01(std::min(fx, fy) - 2 * kS + 0.5f) : 0.0f;
+        return Lerp(g, g * 0.45f, joint);
     });
 }
 

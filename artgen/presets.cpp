@@ -77,14 +77,14 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
     });
     // 2
     add("Золотой багет с жемчужником", [&](FrameSettings& s) {
-        strip(s, "GoldCovePearls.jpg");
+        strip(s, "Жемчужник.jpg");
         s.Thicka = 13;
         s.DWF = 6;
         s.FDE = 25;
     });
     // 3
     add(MenuFrameCaption(3), [&](FrameSettings& s) {
-        strip(s, "WalnutOgee.jpg");
+        strip(s, "Орех с золотом.jpg");
         s.Thicka = 12;
         s.DWF = 8;
         s.FDE = 30;
@@ -113,7 +113,7 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
     });
     // 6
     add(MenuFrameCaption(6), [&](FrameSettings& s) {
-        strip(s, "BlackGoldLip.jpg");
+        strip(s, "Чёрный с золотом.jpg");
         s.Thicka = 10;
         s.DWF = 6;
         s.FDE = 30;
@@ -121,14 +121,14 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
     });
     // 7
     add("Мраморная", [&](FrameSettings& s) {
-        plain(s, "MarbleWhite.jpg", 3);
+        plain(s, "Мрамор белый.jpg", 4); // the largest tile: veins, not a pattern of squiggles
         s.Thicka = 11;
         s.DWF = 20;
         s.FDE = 40;
     });
     // 8
     add("Серебряный шнур", [&](FrameSettings& s) {
-        strip(s, "SilverRope.jpg");
+        strip(s, "Серебряный шнур.jpg");
         s.Thicka = 10;
         s.DWF = 6;
         s.FDE = 25;
@@ -136,14 +136,14 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
     });
     // 9
     add("Льняное паспарту", [&](FrameSettings& s) {
-        strip(s, "OakBead.jpg");
+        strip(s, "Дуб с валиком.jpg");
         s.Thicka = 9;
         s.DWF = 6;
         s.FDE = 25;
         s.Matte = true;
         s.Mat = TMatFill::MatTexture;
         s.MatTab = kTabNatural;
-        s.MatTexture = "Linen.jpg";
+        s.MatTexture = "Лён.jpg";
         s.Pole = 14;
         s.Press1 = true;
     });
@@ -157,7 +157,7 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
     });
     // 11: wood with the photo fading into a cream mat
     add(MenuFrameCaption(11), [&](FrameSettings& s) {
-        plain(s, "Oak.jpg", 2);
+        plain(s, "Дуб.jpg", 2);
         s.Thicka = 10;
         s.DWF = 16;
         s.FDE = 45;
@@ -165,7 +165,7 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
     });
     // 12
     add("Овальная золотая", [&](FrameSettings& s) {
-        strip(s, "AntiqueGoldOrnate.jpg");
+        strip(s, "Золото старинное.jpg");
         s.Thicka = 12;
         s.DWF = 6;
         s.FDE = 25;
@@ -175,7 +175,7 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
     add("Бордовая фактурная", [&](FrameSettings& s) {
         s.Fill = TFrameFill::Textura;
         s.Tab = kTabMono;
-        s.Texture = "Stucco.jpg";
+        s.Texture = "Штукатурка.jpg";
         s.MoColor = WinRGB(120, 20, 36);
         s.RTX = 2;
         s.Thicka = 10;
@@ -184,7 +184,7 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
     });
     // 14
     add("Вишнёвая фигурная", [&](FrameSettings& s) {
-        strip(s, "CherryStep.jpg");
+        strip(s, "Вишнёвый.jpg");
         s.Thicka = 10;
         s.DWF = 6;
         s.FDE = 25;
@@ -198,14 +198,14 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
     });
     // 16
     add("Бронзовая рифлёная", [&](FrameSettings& s) {
-        strip(s, "BronzeReeded.jpg");
+        strip(s, "Бронза рифлёная.jpg");
         s.Thicka = 11;
         s.DWF = 6;
         s.FDE = 25;
     });
     // 17
     add("Белая с золотом", [&](FrameSettings& s) {
-        strip(s, "WhiteGoldLip.jpg");
+        strip(s, "Белый с золотом.jpg");
         s.Thicka = 11;
         s.DWF = 6;
         s.FDE = 20;
@@ -213,14 +213,14 @@ std::vector<PresetSpec> PresetSpecs(const std::string& programFolder) {
     });
     // 18
     add("Пробковая", [&](FrameSettings& s) {
-        plain(s, "Cork.jpg", 2);
+        plain(s, "Пробка.jpg", 2);
         s.Thicka = 12;
         s.DWF = 20;
         s.FDE = 40;
     });
     // 19
     add("Медная чеканка", [&](FrameSettings& s) {
-        plain(s, "HammeredCopper.jpg", 3);
+        plain(s, "Медь чеканная.jpg", 3);
         s.Thicka = 9;
         s.DWF = 14;
         s.FDE = 40;

@@ -140,14 +140,16 @@ TBitmap32 MakeStrip(const Strip& st, std::uint32_t dither) {
             if (f.kind == Kind::Wood) {
                 base = WoodAt(f.wood, u, v);
             } else {
-                base = f.base * (1 + 0.05f * Fbm(u, v, 2, 3, 4, f.seed + 3));
+                base = f.base * (1 + 0.03f * Fbm(u, v, 8, 3, 3, f.seed + 3));
                 if (f.brush > 0)
                     base = base * (1 + f.brush * GradientNoise(u * 3, v * 160, 3, 160, f.seed + 4));
             }
             if (f.rub > 0) {
-                float worn =
-                    Smoothstep(0.25f, 0.6f, Fbm(u, v, 4, 6, 5, f.seed + 5)) * Smoothstep(0.3f, 0.9f, diff);
-                base = Mix(base, f.ground, worn * f.rub);
+                // Wear shows on the high, proud edges that hands and cloths reach, in small scuffs:
+                // never as large patches that would repeat along the frame.
+                float proud = Clamp01((height[i] - around) * 40.0f);
+                float scuff = Smoothstep(0.1f, 0.6f, Fbm(u, v, 16, 12, 3, f.seed + 5));
+                base = Mix(base, f.ground, proud * scuff * f.rub);
             }
             RGB c;
             if (f.kind == Kind::Metal)
@@ -200,25 +202,68 @@ Finish Paint(RGB base, float specular, std::uint32_t seed) {
 } // namespace
 
 void AddStripTextures(std::vector<Item>& out) {
-    const Wood walnut{Hex(0x6e4a2e), Hex(0x3a2414), Hex(0x1e120a), 12, 0.15f, 0.0f,
-                      0.8f,          0.3f,          0.2f,          0,  false, 401};
-    const Wood oak{Hex(0xc09a62), Hex(0x8a6436), Hex(0x4a3218), 14, 0.15f, 0.0f,
-                   0.7f,          0.6f,          0.2f,          0,  false, 402};
-    const Wood cherry{Hex(0xa85e36), Hex(0x7e3e22), Hex(0x5a2a16), 12, 0.15f, 0.0f,
-                      0.5f,          0.1f,          0.15f,         0,  false, 403};
-    const Wood ebony{Hex(0x2e2420), Hex(0x100c0a), Hex(0x080606), 18, 0.15f, 0.0f,
-                     0.8f,          0.05f,         0.25f,         0,  false, 404};
-    const Wood pine{Hex(0xdcb880), Hex(0xa87236), Hex(0x6a4218), 8, 0.15f, 0.0f,
-                    0.85f,         0.0f,          0.12f,         0, false, 405};
-    const Wood mahogany{Hex(0x7e3620), Hex(0x561f12), Hex(0x3a160c), 16,    0.15f, 0.0f,
-                        0.5f,          0.2f,          0.15f,         0.05f, false, 406};
+    // Along a moulding the grain runs straight with the stick; the rings lie close.
+    const Wood walnut{.early = Hex(0x74503a),
+                      .late = Hex(0x3a2414),
+                      .pore = Hex(0x1e120a),
+                      .rings = 22,
+                      .warp = 0.6f,
+                      .contrast = 0.8f,
+                      .pores = 0.4f,
+                      .streaks = 0.45f,
+                      .seed = 401};
+    const Wood oak{.early = Hex(0xc8a268),
+                   .late = Hex(0x8a6436),
+                   .pore = Hex(0x4a3218),
+                   .rings = 24,
+                   .warp = 0.6f,
+                   .contrast = 0.7f,
+                   .pores = 0.8f,
+                   .streaks = 0.35f,
+                   .seed = 402};
+    const Wood cherry{.early = Hex(0xa85e36),
+                      .late = Hex(0x7e3e22),
+                      .pore = Hex(0x5a2a16),
+                      .rings = 20,
+                      .warp = 0.5f,
+                      .contrast = 0.5f,
+                      .pores = 0.1f,
+                      .streaks = 0.3f,
+                      .seed = 403};
+    const Wood ebony{.early = Hex(0x2e2420),
+                     .late = Hex(0x100c0a),
+                     .pore = Hex(0x080606),
+                     .rings = 30,
+                     .warp = 0.5f,
+                     .contrast = 0.8f,
+                     .pores = 0.05f,
+                     .streaks = 0.5f,
+                     .seed = 404};
+    const Wood pine{.early = Hex(0xdcb880),
+                    .late = Hex(0xa87236),
+                    .pore = Hex(0x6a4218),
+                    .rings = 10,
+                    .warp = 0.6f,
+                    .contrast = 0.85f,
+                    .streaks = 0.2f,
+                    .seed = 405};
+    const Wood mahogany{.early = Hex(0x7e3620),
+                        .late = Hex(0x561f12),
+                        .pore = Hex(0x3a160c),
+                        .rings = 26,
+                        .warp = 0.5f,
+                        .contrast = 0.5f,
+                        .pores = 0.3f,
+                        .streaks = 0.35f,
+                        .ribbon = 0.05f,
+                        .seed = 406};
     const Finish gold = Metal(Hex(0xb8892e), Hex(0xfff0b0), 26, 0.7f, 411);
     const Finish silver = Metal(Hex(0xa8acb2), Hex(0xffffff), 30, 0.7f, 412);
     const Finish bronze = Metal(Hex(0x8a5e2e), Hex(0xffd8a0), 22, 0.55f, 413);
     const Finish pewter = Metal(Hex(0x8c9094), Hex(0xe8ecf0), 16, 0.35f, 414, 0.06f);
     Finish antique = Metal(Hex(0xa8782a), Hex(0xffe8a0), 20, 0.55f, 415);
-    antique.rub = 0.45f;
-    antique.ground = Hex(0x6a2a16);
+    antique.rub = 0.35f;
+    antique.ground = Hex(0x4a2c18);
     Finish agedWhite = Paint(Hex(0xece6d8), 0.12f, 416);
     agedWhite.rub = 0.35f;
     agedWhite.ground = Hex(0x9a8a70);
@@ -227,14 +272,14 @@ void AddStripTextures(std::vector<Item>& out) {
     rusticPine.ground = Hex(0x5a3a1a);
 
     std::vector<Strip> strips = {
-        {"WalnutOgee",
+        {"Орех с золотом",
          {{0.0f, 0.07f, Shape::Bead, 0.42f, 0.42f, 0.05f, 0},
           {0.07f, 0.62f, Shape::Ogee, 0.42f, 0.14f, 0.03f, 0},
           {0.62f, 0.86f, Shape::Flat, 0.14f, 0.12f, 0, 0},
           {0.86f, 0.95f, Shape::Bead, 0.12f, 0.12f, 0.04f, 1},
           {0.95f, 1.0f, Shape::Flat, 0.08f, 0.06f, 0, 0}},
          {WoodFinish(walnut), gold}},
-        {"GoldCovePearls",
+        {"Жемчужник",
          {{0.0f, 0.09f, Shape::Bead, 0.45f, 0.45f, 0.05f, 0},
           {0.09f, 0.14f, Shape::Flat, 0.42f, 0.42f, 0, 0},
           {0.14f, 0.62f, Shape::Cove, 0.42f, 0.24f, 0.14f, 0},
@@ -242,26 +287,26 @@ void AddStripTextures(std::vector<Item>& out) {
           {0.67f, 0.84f, Shape::Pearls, 0.22f, 0.22f, 0.07f, 0, 9},
           {0.84f, 1.0f, Shape::Ogee, 0.22f, 0.08f, 0.02f, 0}},
          {gold}},
-        {"BlackGoldLip",
+        {"Чёрный с золотом",
          {{0.0f, 0.06f, Shape::Bead, 0.4f, 0.4f, 0.04f, 0},
           {0.06f, 0.78f, Shape::Scoop, 0.4f, 0.34f, 0.03f, 0},
           {0.78f, 0.83f, Shape::Flat, 0.3f, 0.3f, 0, 0},
           {0.83f, 0.95f, Shape::Bead, 0.26f, 0.26f, 0.05f, 1},
           {0.95f, 1.0f, Shape::Flat, 0.2f, 0.2f, 0, 0}},
          {Paint(Hex(0x16161a), 0.5f, 421), gold}},
-        {"OakBead",
+        {"Дуб с валиком",
          {{0.0f, 0.3f, Shape::Bead, 0.3f, 0.3f, 0.13f, 0},
           {0.3f, 0.36f, Shape::Cove, 0.28f, 0.28f, 0.04f, 0},
           {0.36f, 0.9f, Shape::Scoop, 0.28f, 0.18f, 0.06f, 0},
           {0.9f, 1.0f, Shape::Flat, 0.16f, 0.08f, 0, 0}},
          {WoodFinish(oak)}},
-        {"SilverRope",
+        {"Серебряный шнур",
          {{0.0f, 0.1f, Shape::Flat, 0.3f, 0.44f, 0, 0},
           {0.1f, 0.32f, Shape::Rope, 0.44f, 0.44f, 0.1f, 0, 7},
           {0.32f, 0.8f, Shape::Cove, 0.42f, 0.2f, 0.1f, 0},
           {0.8f, 1.0f, Shape::Bead, 0.18f, 0.14f, 0.05f, 0}},
          {silver}},
-        {"CherryStep",
+        {"Вишнёвый",
          {{0.0f, 0.16f, Shape::Bead, 0.46f, 0.46f, 0.04f, 0},
           {0.16f, 0.2f, Shape::Flat, 0.46f, 0.38f, 0, 0},
           {0.2f, 0.42f, Shape::Flat, 0.38f, 0.37f, 0, 0},
@@ -270,42 +315,42 @@ void AddStripTextures(std::vector<Item>& out) {
           {0.7f, 0.74f, Shape::Flat, 0.27f, 0.18f, 0, 0},
           {0.74f, 1.0f, Shape::Scoop, 0.18f, 0.12f, 0.03f, 0}},
          {WoodFinish(cherry, 0.18f)}},
-        {"WhiteGoldLip",
+        {"Белый с золотом",
          {{0.0f, 0.08f, Shape::Bead, 0.44f, 0.44f, 0.05f, 0},
           {0.08f, 0.66f, Shape::Ogee, 0.44f, 0.18f, 0.04f, 0},
           {0.66f, 0.88f, Shape::Flat, 0.18f, 0.16f, 0, 0},
           {0.88f, 1.0f, Shape::Bead, 0.14f, 0.1f, 0.05f, 1}},
          {agedWhite, gold}},
-        {"BronzeReeded",
+        {"Бронза рифлёная",
          {{0.0f, 0.1f, Shape::Bead, 0.42f, 0.42f, 0.05f, 0},
           {0.1f, 0.68f, Shape::Reeds, 0.4f, 0.3f, 0.035f, 0, 6},
           {0.68f, 1.0f, Shape::Cove, 0.3f, 0.1f, 0.08f, 0}},
          {bronze}},
-        {"EbonyCoveSilver",
+        {"Эбен с серебром",
          {{0.0f, 0.12f, Shape::Bead, 0.45f, 0.45f, 0.06f, 0},
           {0.12f, 0.78f, Shape::Cove, 0.45f, 0.2f, 0.22f, 0},
           {0.78f, 0.9f, Shape::Flat, 0.2f, 0.19f, 0, 0},
           {0.9f, 1.0f, Shape::Bead, 0.16f, 0.12f, 0.04f, 1}},
          {WoodFinish(ebony, 0.25f), silver}},
-        {"PineRustic",
+        {"Сосна старая",
          {{0.0f, 0.12f, Shape::Bead, 0.3f, 0.3f, 0.06f, 0},
           {0.12f, 0.88f, Shape::Scoop, 0.32f, 0.28f, 0.05f, 0},
           {0.88f, 1.0f, Shape::Bead, 0.24f, 0.2f, 0.04f, 0}},
          {rusticPine}},
-        {"AntiqueGoldOrnate",
+        {"Золото старинное",
          {{0.0f, 0.12f, Shape::Rope, 0.44f, 0.44f, 0.06f, 0, 10},
           {0.12f, 0.4f, Shape::Ogee, 0.44f, 0.3f, 0.03f, 0},
           {0.4f, 0.56f, Shape::Pearls, 0.3f, 0.3f, 0.06f, 0, 10},
           {0.56f, 0.88f, Shape::Cove, 0.3f, 0.16f, 0.09f, 0},
           {0.88f, 1.0f, Shape::Bead, 0.14f, 0.12f, 0.04f, 0}},
          {antique}},
-        {"PewterBrushed",
+        {"Олово",
          {{0.0f, 0.1f, Shape::Bead, 0.36f, 0.36f, 0.04f, 0},
           {0.1f, 0.86f, Shape::Scoop, 0.36f, 0.24f, -0.07f, 0},
           {0.86f, 0.9f, Shape::Flat, 0.2f, 0.2f, 0, 0},
           {0.9f, 1.0f, Shape::Flat, 0.14f, 0.12f, 0, 0}},
          {pewter}},
-        {"MahoganyGoldBead",
+        {"Махагони",
          {{0.0f, 0.08f, Shape::Bead, 0.4f, 0.4f, 0.04f, 0},
           {0.08f, 0.2f, Shape::Bead, 0.38f, 0.38f, 0.05f, 1},
           {0.2f, 0.86f, Shape::Ogee, 0.36f, 0.14f, -0.03f, 0},

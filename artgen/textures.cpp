@@ -5,6 +5,8 @@
 #include "artgen/noise.h"
 
 #include <cmath>
+#include <filesystem>
+#include <set>
 
 namespace kv::artgen {
 namespace {
@@ -17,20 +19,29 @@ FImage MakeWood(const Wood& p) {
 }
 
 // ---------------------------------------------------------------- burl
+// Root wood: a dense swirl of small ring systems around eyes (dormant buds) that gather in
+// clusters. Every scale is small against the tile, so a wall of tiles shows no repeat.
 FImage MakeBurl(std::uint32_t seed, std::vector<RGB> ramp, RGB eyeCol) {
     return Render(kSize, kSize, [=](float u, float v) {
-        float wx = Fbm(u, v, 3, 3, 4, seed), wy = Fbm(u, v, 3, 3, 4, seed + 1);
-        float n = Fbm(u + 0.22f * wx, v + 0.22f * wy, 4, 4, 5, seed + 2);
-        float ring = Frac(n * 5.0f + 0.5f * wx);
-        Cell c = Cellular(u + 0.04f * wx, v + 0.04f * wy, 9, 9, seed + 3);
-        float eye = std::exp(-(c.f1 * c.f1) / (0.09f * 0.09f)) *
-                    (HashF(int(c.id & 0xffff), 0, seed) < 0.6f ? 1.0f : 0.0f);
-        float halo = std::exp(-(c.f1 * c.f1) / (0.3f * 0.3f));
-        RGB col = Ramp(ramp, Clamp01(0.5f + 0.55f * n));
-        col = col * (0.82f + 0.3f * std::sin(2 * kPi * ring) * 0.5f + 0.09f * halo);
-        float fine = GradientNoise(u * 90, v * 90, 90, 90, seed + 9);
-        col = col * (1 + 0.05f * fine);
-        return Mix(col, eyeCol, eye * 0.9f);
+        float wx = Fbm(u, v, 5, 5, 4, seed), wy = Fbm(u, v, 5, 5, 4, seed + 1);
+        float cluster = Smoothstep(-0.15f, 0.45f, Fbm(u, v, 4, 4, 3, seed + 4));
+        Cell c = Cellular(u + 0.025f * wx, v + 0.025f * wy, 26, 26, seed + 3);
+        const bool live = HashF(int(c.id & 0xffff), 0, seed) < 0.35f + 0.5f * cluster;
+        float r = 0.1f + 0.12f * HashF(int(c.id & 0xffff), 1, seed);
+        // Rings circle each eye and flow off into the swirling figure between them.
+        float pull = live ? std::exp(-(c.f1 * c.f1) / (0.55f * 0.55f)) : 0.0f;
+        float n = Fbm(u + 0.07f * wx, v + 0.07f * wy, 7, 7, 4, seed + 2);
+        float t = n * 7 + pull * c.f1 * 6;
+        float ring = Frac(t);
+        float line = Smoothstep(0.55f, 0.9f, ring) * (1 - Smoothstep(0.93f, 1.0f, ring));
+        RGB col = Ramp(ramp, Clamp01(0.55f + 0.3f * Fbm(u, v, 2, 2, 3, seed + 6) + 0.2f * n));
+        col = col * (1 - 0.28f * line);
+        float fine = GradientNoise((u + 0.05f * wy) * 96, (v + 0.05f * wx) * 96, 96, 96, seed + 9);
+        col = col * (1 + 0.06f * fine);
+        float eye = live ? 1 - Smoothstep(r * 0.45f, r, c.f1) : 0.0f;
+        float halo = live ? (1 - Smoothstep(r, r * 2.2f, c.f1)) * (1 - eye) : 0.0f;
+        col = Mix(col, col * 1.12f, halo * 0.5f);
+        return Mix(col, eyeCol, eye * 0.85f);
     });
 }
 
@@ -47,16 +58,27 @@ struct Marble {
 };
 
 RGB MarbleAt(const Marble& m, float u, float v) {
-    float t1 = Fbm(u, v, 2, 2, 6, m.seed);
-    float t2 = Fbm(u, v, 3, 3, 5, m.seed + 1);
-    float s1 = std::fabs(std::sin(kPi * (float(m.a) * u + float(m.b) * v + m.turb * t1)));
-    float s2 = std::fabs(std::sin(kPi * (float(m.b + 1) * u - float(m.a) * v + 1.8f * m.turb * t2)));
-    float v1 = std::pow(1 - s1, m.sharp) + 0.35f * std::pow(1 - s1, 3.0f);
-    float v2 = std::pow(1 - s2, m.sharp * 2.5f);
-    float cloud = Fbm(u, v, 3, 3, 5, m.seed + 2);
-    RGB c = Ramp(m.base, Clamp01(0.5f + 0.45f * cloud));
-    c = Mix(c, m.vein, Clamp01(v1 * m.veinAmount));
-    c = Mix(c, m.vein2, Clamp01(v2 * 0.7f));
+    // Veins follow a main direction, bent by slow turbulence and frayed by a little fine noise;
+    // each has a sharp core in a soft halo, and its width changes along it.
+    float slow = Fbm(u, v, 2, 2, 3, m.seed, 0.5f);
+    float fine = Fbm(u, v, 8, 8, 3, m.seed + 4, 0.5f);
+    float s1 =
+        std::fabs(std::sin(kPi * (float(m.a) * u + float(m.b) * v + 0.5f * m.turb * slow + 0.05f * fine)));
+    float width = 0.6f + 0.8f * Smoothstep(-0.4f, 0.5f, Fbm(u, v, 3, 3, 2, m.seed + 5));
+    float core = std::pow(1 - s1, m.sharp / width);
+    float halo = std::pow(1 - s1, 3.0f);
+    // Secondary veins: thinner, across the main ones, broken into pieces.
+    float slow2 = Fbm(u, v, 3, 3, 3, m.seed + 1, 0.5f);
+    float s2 = std::fabs(
+        std::sin(kPi * (float(m.b + 1) * u - float(m.a) * v + 0.7f * m.turb * slow2 + 0.08f * fine)));
+    float pieces = Smoothstep(0.0f, 0.35f, Fbm(u, v, 4, 4, 3, m.seed + 6));
+    float v2 = std::pow(1 - s2, m.sharp * 2.2f) * pieces;
+    // The ground: soft clouds of the base colours.
+    float cloud = Fbm(u + 0.1f * slow, v, 3, 3, 4, m.seed + 2);
+    RGB c = Ramp(m.base, Clamp01(0.5f + 0.5f * cloud));
+    c = Mix(c, Mix(c, m.vein2, 0.5f), Clamp01(halo * 0.35f));
+    c = Mix(c, m.vein2, Clamp01(v2 * 0.75f));
+    c = Mix(c, m.vein, Clamp01(core * m.veinAmount));
     return c;
 }
 
@@ -79,8 +101,10 @@ FImage MakeOnyx(std::uint32_t seed) {
 }
 
 // ---------------------------------------------------------------- granite and terrazzo
+// Grains of three sizes, each a crystal of one mineral with a little life inside; the large
+// ones (feldspar, the last mineral) show only here and there, dark mica flakes glint among them.
 FImage MakeGranite(std::uint32_t seed, std::vector<RGB> minerals, std::vector<float> shares, float cells) {
-    auto mineral = [&](std::uint32_t id, float jitter) {
+    auto mineral = [=](std::uint32_t id, float jitter) {
         float h = float(id >> 8) / 16777216.0f;
         float acc = 0;
         std::size_t k = 0;
@@ -91,19 +115,40 @@ FImage MakeGranite(std::uint32_t seed, std::vector<RGB> minerals, std::vector<fl
         float j = float((id >> 1) & 127) / 127.0f - 0.5f;
         return minerals[k] * (1 + jitter * j);
     };
-    int n1 = int(cells), n2 = int(cells * 2.3f);
+    const int nBig = std::max(4, int(cells * 0.4f)), nMid = int(cells), nSmall = int(cells * 2.4f);
     return Render(kSize, kSize, [=](float u, float v) {
-        float wx = Fbm(u, v, 4, 4, 3, seed + 5) * 0.004f, wy = Fbm(u, v, 4, 4, 3, seed + 6) * 0.004f;
-        Cell a = Cellular(u + wx, v + wy, n1, n1, seed, 1.0f);
-        Cell b = Cellular(u, v, n2, n2, seed + 1, 1.0f);
-        RGB c = mineral(a.id, 0.25f);
-        float useB = HashF(int(b.id & 0xffff), 3, seed) < 0.45f ? 1.0f : 0.0f;
-        c = Mix(c, mineral(b.id, 0.3f), useB);
-        float edge = 1 - Smoothstep(0.0f, 0.08f, a.f2 - a.f1);
-        c = c * (1 - 0.12f * edge);
-        float fine = GradientNoise(u * 200, v * 200, 200, 200, seed + 2);
-        c = c * (1 + 0.06f * fine + 0.05f * Fbm(u, v, 2, 2, 3, seed + 3));
-        return c;
+        // Warped lattices: grains of irregular outline rather than straight-sided cells.
+        float wx = Fbm(u, v, 12, 12, 3, seed + 5), wy = Fbm(u, v, 12, 12, 3, seed + 6);
+        Cell s = Cellular(u + 0.006f * wx, v + 0.006f * wy, nSmall, nSmall, seed + 1, 1.0f);
+        Cell m = Cellular(u + 0.012f * wx, v + 0.012f * wy, nMid, nMid, seed, 1.0f);
+        Cell b = Cellular(u + 0.02f * wy, v + 0.02f * wx, nBig, nBig, seed + 2, 1.0f);
+        RGB c = mineral(s.id, 0.3f);
+        float edgeS = 1 - Smoothstep(0.0f, 0.15f, s.f2 - s.f1);
+        if (HashF(int(m.id & 0xffff), 3, seed) < 0.55f) {
+            c = mineral(m.id, 0.25f);
+            edgeS = 1 - Smoothstep(0.0f, 0.1f, m.f2 - m.f1);
+        }
+        if (HashF(int(b.id & 0xffff), 4, seed) < 0.3f && b.f1 < 0.62f) {
+            // A large feldspar crystal, with its cleavage lines.
+            c = minerals.back() * (0.92f + 0.16f * HashF(int(b.id & 0xffff), 5, seed));
+            float cleave = std::fabs(std::sin(40 * (b.dx * 0.8f + b.dy * 0.6f)));
+            c = c * (1 - 0.06f * Smoothstep(0.8f, 1.0f, cleave));
+            edgeS = 1 - Smoothstep(0.55f, 0.62f, b.f1);
+        }
+        // Crystals are not flat: clouding inside each grain.
+        c = c * (1 + 0.1f * GradientNoise(u * 70, v * 70, 70, 70, seed + 9));
+        c = c * (1 - 0.15f * edgeS);
+        // Mica: a few dark flakes of ragged outline, some catching the light.
+        Cell k = Cellular(u + 0.01f * wy, v + 0.01f * wx, nSmall, nSmall, seed + 7, 1.0f);
+        if (HashF(int(k.id & 0xffff), 6, seed) < 0.1f) {
+            float ragged = 0.12f * GradientNoise(u * 300, v * 300, 300, 300, seed + 10);
+            float flake = 1 - Smoothstep(0.22f, 0.34f, k.f1 + ragged);
+            RGB mica = HashF(int(k.id & 0xffff), 7, seed) < 0.2f ? RGB{0.42f, 0.41f, 0.38f}
+                                                                 : RGB{0.06f, 0.06f, 0.06f};
+            c = Mix(c, mica, flake);
+        }
+        float grain = GradientNoise(u * 180, v * 180, 180, 180, seed + 8);
+        return c * (1 + 0.04f * grain + 0.04f * Fbm(u, v, 2, 2, 3, seed + 3));
     });
 }
 
@@ -358,35 +403,40 @@ FImage MakeHammered(std::uint32_t seed, RGB base, RGB sheen, int cells, float pa
     return img;
 }
 
+// Metal leaf laid in staggered squares: each sheet a little different in tone and lie, thin
+// overlaps at the edges, a soft sheen that runs along the surface, and only rare hairline breaks
+// showing the bole (no blotches of it).
 FImage MakeLeaf(std::uint32_t seed, std::vector<RGB> ramp, RGB bole, RGB sheen) {
     auto height = Field(kSize, kSize, [=](float u, float v) {
-        return Turbulence(u, v, 6, 6, 5, seed) + 0.3f * Fbm(u, v, 24, 24, 3, seed + 1);
+        return 0.35f * Fbm(u, v, 4, 4, 4, seed) + 0.08f * Fbm(u, v, 24, 24, 3, seed + 1);
     });
     Light L;
-    L.strength = 9;
-    L.ambient = 0.45f;
-    L.diffuse = 0.6f;
-    L.shininess = 30;
-    L.specular = 0.45f;
+    L.strength = 4;
+    L.ambient = 0.55f;
+    L.diffuse = 0.5f;
+    L.shininess = 12;
+    L.specular = 0.25f;
     std::vector<float> d, s;
     ShadeField(height, kSize, kSize, L, d, &s);
     FImage img = Render(kSize, kSize, [=](float u, float v) {
-        // Square leaves laid in staggered rows, four across and four down.
         int row = int(v * 4);
-        float gu = u * 4 + ((row & 1) ? 0.5f : 0.0f);
+        // Offset by a quarter leaf: no leaf edge falls on the tile edge.
+        float gu = u * 4 + ((row & 1) ? 0.75f : 0.25f);
         int col = int(std::floor(gu));
         float fx = gu - float(col), fy = v * 4 - float(row);
         col = ((col % 4) + 4) % 4;
         float sheet = HashF(col, row, seed + 2) - 0.5f;
         float e = std::min(std::min(fx, 1 - fx), std::min(fy, 1 - fy));
-        float seam = 1 - Smoothstep(0.0f, 0.012f, e);
-        float lip = Smoothstep(0.01f, 0.02f, e) * (1 - Smoothstep(0.02f, 0.05f, e));
-        RGB c = Ramp(ramp, Clamp01(0.5f + 0.35f * Fbm(u, v, 3, 3, 4, seed + 3) + 0.25f * sheet));
-        c = c * (1 - 0.3f * seam + 0.08f * lip);
-        Cell k = Cellular(u, v, 11, 11, seed + 4);
-        float crack = (1 - Smoothstep(0.0f, 0.025f, k.f2 - k.f1)) *
-                      Smoothstep(0.35f, 0.7f, Fbm(u, v, 3, 3, 4, seed + 5));
-        return Mix(c, bole, crack * 0.8f);
+        float overlap = (1 - Smoothstep(0.0f, 0.006f, e)) * 0.5f + (1 - Smoothstep(0.006f, 0.02f, e)) * 0.5f;
+        RGB c = Ramp(ramp, Clamp01(0.5f + 0.25f * Fbm(u, v, 2, 2, 3, seed + 3) + 0.18f * sheet));
+        c = c * (1 - 0.1f * overlap);
+        // Anisotropic burnish: soft bands along the surface.
+        float band = 0.5f + 0.5f * std::sin(2 * kPi * (u + 0.1f * Fbm(u, v, 1, 2, 2, seed + 6)));
+        c = c * (0.92f + 0.14f * band);
+        Cell k = Cellular(u, v, 14, 14, seed + 4);
+        float crack = (1 - Smoothstep(0.0f, 0.012f, k.f2 - k.f1)) *
+                      Smoothstep(0.45f, 0.8f, Fbm(u, v, 5, 5, 3, seed + 5));
+        return Mix(c, bole, crack * 0.6f);
     });
     for (std::size_t i = 0; i < img.px.size(); ++i)
         img.px[i] = img.px[i] * d[i] + sheen * s[i];
@@ -533,218 +583,364 @@ void Add(std::vector<Item>& out, std::string path, std::function<FImage()> f, st
 } // namespace
 
 void AddPlainTextures(std::vector<Item>& out) {
-    // NTextures: the "Основные" gallery.
-    Wood oak{Hex(0xc9a46c), Hex(0x8e6a3c), Hex(0x4a3218), 13, 0.9f, 0.6f, 0.75f, 0.75f, 0.18f, 0, false, 101};
-    Wood walnut{Hex(0x6e4a2e), Hex(0x3a2414), Hex(0x1e120a), 10, 1.0f,  0.4f,
-                0.85f,         0.45f,         0.2f,          0,  false, 102};
-    Wood cherry{Hex(0xb0663c), Hex(0x8a4426), Hex(0x5a2a16), 12, 0.7f,  0.3f,
-                0.55f,         0.15f,         0.12f,         0,  false, 103};
-    Wood pine{Hex(0xe4c48c), Hex(0xb07a3c), Hex(0x6a4218), 7, 0.9f, 0.8f, 0.9f, 0.0f, 0.1f, 0, true, 104};
-    Wood mahogany{Hex(0x8a3e24), Hex(0x5e2414), Hex(0x3a160c), 16,    0.6f,  0.1f,
-                  0.5f,          0.25f,         0.15f,         0.06f, false, 105};
-    Wood ebony{Hex(0x3a2e28), Hex(0x141010), Hex(0x0a0808), 20, 0.8f, 0.2f, 0.8f, 0.1f, 0.25f, 0, false, 106};
+    // NTextures: the "Основные" gallery. File names are the material's name as the gallery shows it.
+    const Wood oak{.early = Hex(0xd2ad74),
+                   .late = Hex(0x9a7040),
+                   .pore = Hex(0x5a3a1c),
+                   .rings = 34,
+                   .warp = 2.2f,
+                   .figure = 5,
+                   .contrast = 0.8f,
+                   .pores = 0.9f,
+                   .streaks = 0.35f,
+                   .seed = 101};
+    Wood quarterOak = oak;
+    quarterOak.rings = 46;
+    quarterOak.warp = 0.6f;
+    quarterOak.figure = 0;
+    quarterOak.pores = 0.6f;
+    quarterOak.rays = 0.55f;
+    quarterOak.seed = 121;
+    const Wood bleachedOak{.early = Hex(0xe2dac8),
+                           .late = Hex(0xb8aa90),
+                           .pore = Hex(0xf6f2ea),
+                           .rings = 34,
+                           .warp = 2.0f,
+                           .figure = 4,
+                           .contrast = 0.6f,
+                           .pores = 1.0f,
+                           .streaks = 0.3f,
+                           .seed = 122};
+    const Wood walnut{.early = Hex(0x7a5234),
+                      .late = Hex(0x3e2616),
+                      .pore = Hex(0x24160c),
+                      .rings = 26,
+                      .warp = 1.8f,
+                      .figure = 3,
+                      .contrast = 0.6f,
+                      .pores = 0.5f,
+                      .streaks = 0.45f,
+                      .seed = 102};
+    const Wood cherry{.early = Hex(0xb8703e),
+                      .late = Hex(0x8a4628),
+                      .pore = Hex(0x5a2a16),
+                      .rings = 30,
+                      .warp = 1.8f,
+                      .figure = 3,
+                      .contrast = 0.55f,
+                      .pores = 0.1f,
+                      .streaks = 0.3f,
+                      .seed = 103};
+    const Wood pine{.early = Hex(0xe8cc94),
+                    .late = Hex(0xb07a3c),
+                    .pore = Hex(0x6a4218),
+                    .rings = 14,
+                    .warp = 1.5f,
+                    .figure = 3,
+                    .contrast = 1.0f,
+                    .streaks = 0.2f,
+                    .knot = true,
+                    .seed = 104};
+    const Wood mahogany{.early = Hex(0x94442a),
+                        .late = Hex(0x642816),
+                        .pore = Hex(0x3a160c),
+                        .rings = 40,
+                        .warp = 1.0f,
+                        .contrast = 0.45f,
+                        .pores = 0.45f,
+                        .streaks = 0.4f,
+                        .ribbon = 0.07f,
+                        .seed = 105};
+    const Wood ebony{.early = Hex(0x3a2e28),
+                     .late = Hex(0x161210),
+                     .pore = Hex(0x0a0808),
+                     .rings = 56,
+                     .warp = 1.2f,
+                     .contrast = 0.7f,
+                     .pores = 0.15f,
+                     .streaks = 0.55f,
+                     .seed = 106};
+    auto wood = [&](const char* name, Wood w, std::uint32_t dither) {
+        Add(
+            out, std::string("NTextures/") + name, [w] { return MakeWood(w); }, dither);
+    };
+    wood("Дуб.jpg", oak, 1);
+    wood("Дуб радиальный.jpg", quarterOak, 21);
+    wood("Дуб белёный.jpg", bleachedOak, 22);
+    wood("Орех.jpg", walnut, 2);
+    wood("Вишня.jpg", cherry, 3);
+    wood("Сосна.jpg", pine, 4);
+    wood("Красное дерево.jpg", mahogany, 5);
+    wood("Эбен.jpg", ebony, 6);
     Add(
-        out, "NTextures/Oak.jpg", [=] { return MakeWood(oak); }, 1);
-    Add(
-        out, "NTextures/Walnut.jpg", [=] { return MakeWood(walnut); }, 2);
-    Add(
-        out, "NTextures/Cherry.jpg", [=] { return MakeWood(cherry); }, 3);
-    Add(
-        out, "NTextures/Pine.jpg", [=] { return MakeWood(pine); }, 4);
-    Add(
-        out, "NTextures/Mahogany.jpg", [=] { return MakeWood(mahogany); }, 5);
-    Add(
-        out, "NTextures/Ebony.jpg", [=] { return MakeWood(ebony); }, 6);
-    Add(
-        out, "NTextures/Burl.jpg",
+        out, "NTextures/Корень ореха.jpg",
         [] {
-            return MakeBurl(107, {Hex(0x4a2a14), Hex(0x8a5a2c), Hex(0xc08a4a), Hex(0xd8a866)}, Hex(0x2a160a));
+            return MakeBurl(107, {Hex(0x5a3418), Hex(0x8a5a2c), Hex(0xb07a40), Hex(0xc8925a)}, Hex(0x2a160a));
         },
         7);
+    struct MarbleRow {
+        const char* name;
+        Marble m;
+        std::uint32_t dither;
+    };
+    const MarbleRow marbles[] = {
+        {"Мрамор белый.jpg",
+         {{Hex(0xd9d8d4), Hex(0xecebe7), Hex(0xf7f6f2)},
+          Hex(0x5e5e66),
+          Hex(0x9c9ca4),
+          1,
+          2,
+          0.9f,
+          22,
+          0.8f,
+          108},
+         8},
+        {"Мрамор зелёный.jpg",
+         {{Hex(0x0e2a22), Hex(0x1c4a3a), Hex(0x2c5e4a)},
+          Hex(0xe0ece2),
+          Hex(0x7aa890),
+          2,
+          1,
+          1.0f,
+          26,
+          0.85f,
+          109},
+         9},
+        {"Мрамор чёрный.jpg",
+         {{Hex(0x141416), Hex(0x1e1e22), Hex(0x2a2a2e)},
+          Hex(0xecebe6),
+          Hex(0x6a6a70),
+          2,
+          1,
+          0.8f,
+          30,
+          0.9f,
+          123},
+         23},
+        {"Мрамор розовый.jpg",
+         {{Hex(0xc08e80), Hex(0xd6ac9e), Hex(0xe8c6b8)},
+          Hex(0xf6eee8),
+          Hex(0x9a6456),
+          2,
+          1,
+          0.9f,
+          20,
+          0.7f,
+          124},
+         24},
+        {"Мрамор бежевый.jpg",
+         {{Hex(0xd4c09c), Hex(0xe2d2b2), Hex(0xece0c6)},
+          Hex(0xa88e68),
+          Hex(0xc4aa84),
+          1,
+          2,
+          1.0f,
+          18,
+          0.6f,
+          125},
+         25},
+    };
+    for (const MarbleRow& r : marbles)
+        Add(
+            out, std::string("NTextures/") + r.name, [m = r.m] { return MakeMarble(m); }, r.dither);
     Add(
-        out, "NTextures/MarbleWhite.jpg",
+        out, "NTextures/Гранит розовый.jpg",
         [] {
-            return MakeMarble(Marble{{Hex(0xd6d6d2), Hex(0xeeedea), Hex(0xf8f7f4)},
-                                     Hex(0x6a6a70),
-                                     Hex(0x9a9aa0),
-                                     1,
-                                     2,
-                                     1.5f,
-                                     14,
-                                     0.85f,
-                                     108});
-        },
-        8);
-    Add(
-        out, "NTextures/MarbleGreen.jpg",
-        [] {
-            return MakeMarble(Marble{{Hex(0x0e2a22), Hex(0x1c4a3a), Hex(0x2c5e4a)},
-                                     Hex(0xd8e8dc),
-                                     Hex(0x7aa890),
-                                     2,
-                                     1,
-                                     1.8f,
-                                     18,
-                                     0.9f,
-                                     109});
-        },
-        9);
-    Add(
-        out, "NTextures/Granite.jpg",
-        [] {
-            return MakeGranite(110, {Hex(0x1a1a1c), Hex(0x6a6664), Hex(0xc49484), Hex(0xe4ddd6)},
-                               {0.22f, 0.25f, 0.3f, 0.23f}, 44);
+            return MakeGranite(110, {Hex(0x1a1a1c), Hex(0x6a6664), Hex(0xe4ddd6), Hex(0xc08474)},
+                               {0.2f, 0.25f, 0.3f, 0.25f}, 40);
         },
         10);
     Add(
-        out, "NTextures/Slate.jpg", [] { return MakeSlate(111); }, 11);
+        out, "NTextures/Гранит серый.jpg",
+        [] {
+            return MakeGranite(126, {Hex(0x161618), Hex(0x5a5a5e), Hex(0xd8d8d4), Hex(0xa8a6a2)},
+                               {0.2f, 0.3f, 0.3f, 0.2f}, 46);
+        },
+        26);
     Add(
-        out, "NTextures/Linen.jpg",
+        out, "NTextures/Сланец.jpg", [] { return MakeSlate(111); }, 11);
+    Add(
+        out, "NTextures/Лён.jpg",
         [] {
             return MakeWeave(
                 Weave{64, false, Hex(0xcbb894), Hex(0xc2ae88), Hex(0x6a5a40), 0.35f, 0.1f, 1.0f, 112});
         },
         12);
     Add(
-        out, "NTextures/Canvas.jpg",
+        out, "NTextures/Холст.jpg",
         [] {
             return MakeWeave(
                 Weave{96, false, Hex(0xe8e0cc), Hex(0xe0d8c2), Hex(0x8a8270), 0.12f, 0.04f, 1.0f, 113});
         },
         13);
     Add(
-        out, "NTextures/Leather.jpg",
+        out, "NTextures/Кожа.jpg",
         [] {
             return MakeLeather(114, {Hex(0x3e2012), Hex(0x6a3a1e), Hex(0x8a5028)});
         },
         14);
     Add(
-        out, "NTextures/BrushedSteel.jpg", [] { return MakeBrushed(115, Hex(0xb4b8bc), 0.06f); }, 15);
+        out, "NTextures/Сталь.jpg", [] { return MakeBrushed(115, Hex(0xb4b8bc), 0.06f); }, 15);
     Add(
-        out, "NTextures/HammeredCopper.jpg",
+        out, "NTextures/Бронза.jpg", [] { return MakeBrushed(127, Hex(0x9a6a36), 0.07f); }, 27);
+    Add(
+        out, "NTextures/Медь чеканная.jpg",
         [] { return MakeHammered(116, Hex(0xb0643a), Hex(0xffd0a8), 11, 0.0f); }, 16);
     Add(
-        out, "NTextures/GoldLeaf.jpg",
+        out, "NTextures/Золото сусальное.jpg",
         [] {
-            return MakeLeaf(117, {Hex(0x8a6418), Hex(0xc09a36), Hex(0xe0c060), Hex(0xc8a040)}, Hex(0x7a2a18),
+            return MakeLeaf(117, {Hex(0xa07a26), Hex(0xc49e40), Hex(0xdcbc5c), Hex(0xc8a448)}, Hex(0x5a2a16),
                             Hex(0xfff0c0));
         },
         17);
     Add(
-        out, "NTextures/SilverLeaf.jpg",
+        out, "NTextures/Серебро сусальное.jpg",
         [] {
-            return MakeLeaf(118, {Hex(0x7a7c80), Hex(0xa8aaae), Hex(0xcfd0d2), Hex(0xb0b2b6)}, Hex(0x3a3430),
+            return MakeLeaf(118, {Hex(0x8a8c90), Hex(0xaeb0b4), Hex(0xcfd0d2), Hex(0xb8babe)}, Hex(0x3a3430),
                             Hex(0xf4f6ff));
         },
         18);
     Add(
-        out, "NTextures/Paper.jpg", [] { return MakePaper(119, Hex(0xf0ebdd), 0.5f, 0.3f); }, 19);
+        out, "NTextures/Бумага.jpg", [] { return MakePaper(119, Hex(0xf0ebdd), 0.5f, 0.3f); }, 19);
     Add(
-        out, "NTextures/Cork.jpg", [] { return MakeCork(120); }, 20);
+        out, "NTextures/Пробка.jpg", [] { return MakeCork(120); }, 20);
 
     // Textures: the picker of the style dialogs.
-    Wood rosewood{Hex(0x5a2a22), Hex(0x2a1010), Hex(0x140806), 16, 1.1f,  0.3f,
-                  0.9f,          0.2f,          0.3f,          0,  false, 201};
+    const Wood rosewood{.early = Hex(0x6a3226),
+                        .late = Hex(0x2a1010),
+                        .pore = Hex(0x140806),
+                        .rings = 36,
+                        .warp = 2.0f,
+                        .figure = 3,
+                        .contrast = 0.9f,
+                        .pores = 0.3f,
+                        .streaks = 0.5f,
+                        .seed = 201};
     Add(
-        out, "Textures/Malachite.jpg", [] { return MakeMalachite(202); }, 31);
+        out, "Textures/Малахит.jpg", [] { return MakeMalachite(202); }, 31);
     Add(
-        out, "Textures/Lapis.jpg", [] { return MakeLapis(203); }, 32);
+        out, "Textures/Лазурит.jpg", [] { return MakeLapis(203); }, 32);
     Add(
-        out, "Textures/Rosewood.jpg", [=] { return MakeWood(rosewood); }, 33);
+        out, "Textures/Палисандр.jpg", [=] { return MakeWood(rosewood); }, 33);
     Add(
-        out, "Textures/Sandstone.jpg",
+        out, "Textures/Песчаник.jpg",
         [] {
             return MakeLayeredStone(204, {Hex(0xa8784a), Hex(0xc89a66), Hex(0xe0bc8a), Hex(0xb4845a)}, 6,
                                     0.0f);
         },
         34);
     Add(
-        out, "Textures/Travertine.jpg",
+        out, "Textures/Травертин.jpg",
         [] {
             return MakeLayeredStone(205, {Hex(0xcbb89a), Hex(0xdccaa8), Hex(0xe8dcc0), Hex(0xd2bea0)}, 4,
                                     0.7f);
         },
         35);
     Add(
-        out, "Textures/Rust.jpg", [] { return MakeRust(206); }, 36);
+        out, "Textures/Ржавчина.jpg", [] { return MakeRust(206); }, 36);
     Add(
-        out, "Textures/Terrazzo.jpg", [] { return MakeTerrazzo(207); }, 37);
+        out, "Textures/Терраццо.jpg", [] { return MakeTerrazzo(207); }, 37);
     Add(
-        out, "Textures/Denim.jpg",
+        out, "Textures/Деним.jpg",
         [] {
             return MakeWeave(
                 Weave{128, true, Hex(0x2a3e6a), Hex(0xb8bcc4), Hex(0x1a2440), 0.2f, 0.12f, 1.0f, 208});
         },
         38);
     Add(
-        out, "Textures/Velvet.jpg", [] { return MakeVelvet(209, Hex(0x3a040c), Hex(0xb0203a)); }, 39);
+        out, "Textures/Бархат.jpg", [] { return MakeVelvet(209, Hex(0x3a040c), Hex(0xb0203a)); }, 39);
     Add(
-        out, "Textures/Onyx.jpg", [] { return MakeOnyx(210); }, 40);
+        out, "Textures/Оникс.jpg", [] { return MakeOnyx(210); }, 40);
     Add(
-        out, "Textures/BirchBark.jpg", [] { return MakeBirch(211); }, 41);
+        out, "Textures/Береста.jpg", [] { return MakeBirch(211); }, 41);
     Add(
-        out, "Textures/Verdigris.jpg",
-        [] { return MakeHammered(212, Hex(0x8a5a3a), Hex(0xe0c0a0), 16, 0.75f); }, 42);
+        out, "Textures/Патина.jpg", [] { return MakeHammered(212, Hex(0x8a5a3a), Hex(0xe0c0a0), 16, 0.75f); },
+        42);
     Add(
-        out, "Textures/BlackGranite.jpg",
+        out, "Textures/Гранит чёрный.jpg",
         [] {
-            return MakeGranite(213, {Hex(0x0c0c0e), Hex(0x2a2a2e), Hex(0x5a5a60), Hex(0xa0a4ac)},
-                               {0.45f, 0.3f, 0.17f, 0.08f}, 52);
+            // The large crystals of a black granite are dark too; the last mineral is theirs.
+            return MakeGranite(213, {Hex(0x0c0c0e), Hex(0x5a5a60), Hex(0xa0a4ac), Hex(0x26262a)},
+                               {0.45f, 0.17f, 0.08f, 0.3f}, 52);
         },
         43);
     Add(
-        out, "Textures/Parchment.jpg", [] { return MakePaper(214, Hex(0xe2cfa4), 0.8f, 0.6f); }, 44);
+        out, "Textures/Пергамент.jpg", [] { return MakePaper(214, Hex(0xe2cfa4), 0.8f, 0.6f); }, 44);
 
     // MTextures: greyscale, centred on mid-grey, for tinting with a colour.
     Add(
-        out, "MTextures/Stucco.jpg", [] { return Grey(MakeStucco(301)); }, 51);
+        out, "MTextures/Штукатурка.jpg", [] { return Grey(MakeStucco(301)); }, 51);
     Add(
-        out, "MTextures/Crackle.jpg", [] { return Grey(MakeCrackle(302)); }, 52);
+        out, "MTextures/Кракелюр.jpg", [] { return Grey(MakeCrackle(302)); }, 52);
     Add(
-        out, "MTextures/WoodGrain.jpg",
+        out, "MTextures/Древесина.jpg",
         [] {
-            Wood w{Hex(0xb0b0b0), Hex(0x505050), Hex(0x202020), 9, 1.4f,  0.5f,
-                   0.85f,         0.4f,          0.2f,          0, false, 303};
+            const Wood w{.early = Hex(0xb0b0b0),
+                         .late = Hex(0x505050),
+                         .pore = Hex(0x202020),
+                         .rings = 28,
+                         .warp = 1.2f,
+                         .figure = 3,
+                         .contrast = 0.85f,
+                         .pores = 0.5f,
+                         .streaks = 0.4f,
+                         .seed = 303};
             return Grey(MakeWood(w));
         },
         53);
     Add(
-        out, "MTextures/Weave.jpg",
+        out, "MTextures/Плетение.jpg",
         [] {
             return Grey(MakeWeave(
                 Weave{48, false, Hex(0xa0a0a0), Hex(0x909090), Hex(0x303030), 0.3f, 0.1f, 1.2f, 304}));
         },
         54);
     Add(
-        out, "MTextures/Marble.jpg",
+        out, "MTextures/Мрамор.jpg",
         [] {
             return Grey(MakeMarble(Marble{{Hex(0x909090), Hex(0xb0b0b0), Hex(0xc8c8c8)},
                                           Hex(0x404040),
                                           Hex(0x606060),
+                                          2,
                                           1,
-                                          1,
-                                          1.6f,
-                                          12,
-                                          0.9f,
+                                          0.8f,
+                                          26,
+                                          0.7f,
                                           305}),
                         0.13f);
         },
         55);
     Add(
-        out, "MTextures/Brushed.jpg", [] { return Grey(MakeBrushed(306, Hex(0x909090), 0.08f), 0.1f); }, 56);
+        out, "MTextures/Шлифовка.jpg", [] { return Grey(MakeBrushed(306, Hex(0x909090), 0.08f), 0.1f); }, 56);
     Add(
-        out, "MTextures/Hammered.jpg",
+        out, "MTextures/Чеканка.jpg",
         [] { return Grey(MakeHammered(307, Hex(0x909090), Hex(0xa0a0a0), 13, 0.0f)); }, 57);
     Add(
-        out, "MTextures/Crumpled.jpg", [] { return Grey(MakeCrumpled(308)); }, 58);
+        out, "MTextures/Мятая бумага.jpg", [] { return Grey(MakeCrumpled(308)); }, 58);
     Add(
-        out, "MTextures/Leather.jpg",
+        out, "MTextures/Кожа.jpg",
         [] {
             return Grey(MakeLeather(309, {Hex(0x707070), Hex(0x909090), Hex(0xa0a0a0)}));
         },
         59);
     Add(
-        out, "MTextures/Clouds.jpg", [] { return Grey(MakeClouds(310), 0.13f); }, 60);
+        out, "MTextures/Облака.jpg", [] { return Grey(MakeClouds(310), 0.13f); }, 60);
+}
+
+void RemoveStaleMaterials(const std::string& outDir) {
+    namespace fs = std::filesystem;
+    std::set<fs::path> made;
+    for (const Item& it : Library())
+        made.insert(fs::path(outDir) / it.path);
+    for (const char* folder : {"NTextures", "STextures", "MTextures", "Textures"}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fs::path(outDir) / folder, ec)) {
+            const std::string ext = e.path().extension().string();
+            if (e.is_regular_file() && (ext == ".jpg" || ext == ".png" || ext == ".bmp") &&
+                !made.count(e.path()))
+                fs::remove(e.path(), ec);
+        }
+    }
 }
 
 } // namespace kv::artgen

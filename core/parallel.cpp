@@ -1,6 +1,7 @@
 #include "core/parallel.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -27,8 +28,8 @@ struct Job {
     int finished = 0; // bands claimed and done (or skipped), under m
     std::exception_ptr error;
 
-    // Claims and runs bands until none is left.
-    void Work() {
+    // Claims and runs bands until none is left; afterBand (if any) runs after each.
+    void Work(const std::function<void()>* afterBand = nullptr) {
         for (;;) {
             const int t = next.fetch_add(1);
             if (t >= count) return;
@@ -41,9 +42,12 @@ struct Job {
                     failed.store(true);
                 }
             }
-            std::lock_guard<std::mutex> lock(m);
-            if (e && !error) error = e;
-            if (++finished == count) cv.notify_all();
+            {
+                std::lock_guard<std::mutex> lock(m);
+                if (e && !error) error = e;
+                if (++finished == count) cv.notify_all();
+            }
+            if (afterBand) (*afterBand)();
         }
     }
 };
@@ -122,6 +126,37 @@ void RunBands(int count, const std::function<void(int)>& band) {
     tInBand = outer;
     std::unique_lock<std::mutex> lock(job->m);
     job->cv.wait(lock, [&] { return job->finished == job->count; });
+    if (job->error) std::rethrow_exception(job->error);
+}
+
+void RunBandsReporting(int threads, int count, const std::function<void(int)>& band) {
+    auto job = std::make_shared<Job>();
+    job->band = &band;
+    job->count = count;
+    if (threads > 1) ThePool().Offer(job, std::min(threads - 1, count - 1));
+    const std::function<void()> report = [&] {
+        int done;
+        {
+            std::lock_guard<std::mutex> lock(job->m);
+            done = job->finished;
+        }
+        // The pump only paints; nothing it meets may unwind through bands other threads still run.
+        try {
+            progress::Report(double(done) / count);
+        } catch (...) {
+        }
+    };
+    const bool outer = tInBand;
+    tInBand = true;
+    job->Work(&report);
+    tInBand = outer;
+    std::unique_lock<std::mutex> lock(job->m);
+    while (!job->cv.wait_for(lock, std::chrono::milliseconds(progress::kPumpIntervalMs),
+                             [&] { return job->finished == job->count; })) {
+        lock.unlock();
+        report();
+        lock.lock();
+    }
     if (job->error) std::rethrow_exception(job->error);
 }
 

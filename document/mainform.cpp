@@ -345,6 +345,10 @@ void TMainForm::AboutClick() {
     Platform.ShowModal(AboutBox);
 }
 
+std::string TAboutBox::ProgramVersion() {
+    return std::string("Версия ") + KV_VERSION;
+}
+
 bool TAboutBox::MakerLinkEnabled() const {
     return !Form.SupportAddress.empty();
 }

@@ -38,6 +38,8 @@ class TAboutBox : public TDialogModel {
     std::string ProductName = "Korvalis";
     std::string Description = "Редактор рамок и эффектов для фотографий";
     std::string Maker = "Команда Korvalis";
+    std::string Version = ProgramVersion(); // "Версия 0.1"
+    static std::string ProgramVersion();
     // The maker's name is a link only while a support address is configured.
     bool MakerLinkEnabled() const;
     void MakerClick();

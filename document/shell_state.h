@@ -22,6 +22,10 @@ struct TShellState {
     bool PBRVisible = false;
     int PBRPosition = 0;
     int PBRMax = 7;
+    // A passing message in the status bar ("what was just done"); the window shows it for a few
+    // seconds each time StatusMessageSerial changes.
+    std::string StatusMessage;
+    int StatusMessageSerial = 0;
 
     std::function<void()> OnShellChanged;
 };

@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/kernels.h"
 #include "core/parallel.h"
+#include "core/progress.h"
 #include "core/round.h"
 
 #include <algorithm>
@@ -139,6 +140,7 @@ void ChannelNoise(Bitmap24& bmp, std::uint32_t a) {
     std::uint8_t* p = bmp.Bits();
     const std::size_t n = std::size_t(bmp.Width()) * std::size_t(bmp.Height());
     for (std::size_t i = 0; i < n; ++i, p += 3) {
+        if ((i & 0xFFFF) == 0) progress::Report(double(i) / double(n));
         const long long rb = Draw(state, a), rg = Draw(state, a), rr = Draw(state, a);
         p[0] = std::uint8_t(ClampByte(p[0] + rb - half));
         p[1] = std::uint8_t(ClampByte(p[1] + rg - half));
@@ -153,6 +155,7 @@ void GreyNoise(Bitmap24& bmp, std::uint32_t a) {
     std::uint8_t* p = bmp.Bits();
     const std::size_t n = std::size_t(bmp.Width()) * std::size_t(bmp.Height());
     for (std::size_t i = 0; i < n; ++i, p += 3) {
+        if ((i & 0xFFFF) == 0) progress::Report(double(i) / double(n));
         const long long d = (long long)Draw(state, a) - half;
         p[0] = std::uint8_t(ClampByte(p[0] + d));
         p[1] = std::uint8_t(ClampByte(p[1] + d));
@@ -165,6 +168,7 @@ void DiagonalBlur(Bitmap24& bmp, int a) {
     if (a <= 0) return;
     const int H = bmp.Height();
     for (int y = 0; y < H; ++y) {
+        progress::Report(double(y) / H);
         if (y - a < 0 || y + a >= H)
             BlurRowLiteral(bmp, y, a);
         else
@@ -196,6 +200,7 @@ void RainDropWarp(const Bitmap24& src, Bitmap24& dst, int F, double S) {
     for (int x = 0; x < W; ++x)
         d[std::size_t(x)] = -S * std::sin(double(x % F) / S);
     for (int y = 0; y < H; ++y) {
+        progress::Report(double(y) / H);
         const double cy = c[std::size_t(y)];
         const std::uint8_t* in = src.ScanLine(y);
         for (int x = 0; x < W; ++x) {
@@ -211,6 +216,7 @@ void ScatterPixels(Bitmap24& bmp, std::uint32_t a) {
     const long long W = bmp.Width(), H = bmp.Height();
     std::uint32_t state = gRandomState;
     for (long long x = 0; x < W; ++x) {
+        progress::Report(double(x) / double(W));
         for (long long y = 0; y < H; ++y) {
             const std::uint32_t b = Draw(state, a);
             const long long nx = x + b - (long long)Draw(state, 2 * b);
@@ -226,6 +232,7 @@ void BlockMosaic(Bitmap24& bmp, int s) {
     if (s <= 1) return;
     const int W = bmp.Width(), H = bmp.Height();
     for (int y0 = 0; y0 < H; y0 += s) {
+        progress::Report(double(y0) / H);
         std::uint8_t* top = bmp.ScanLine(y0);
         for (int x0 = 0; x0 < W; x0 += s) {
             const int x1 = std::min(W, x0 + s);
@@ -322,8 +329,10 @@ void EmbossRelief(Bitmap24& bmp) {
     const int W = bmp.Width(), H = bmp.Height();
     if (W < 4) return;
     static const FastOp op("EmbossRow");
-    for (int y = 0; y + 1 < H; ++y)
+    for (int y = 0; y + 1 < H; ++y) {
+        if ((y & 63) == 0) progress::Report(double(y) / H);
         op({.in = {bmp.ScanLine(y + 1)}, .out = bmp.ScanLine(y), .n = std::size_t(W - 3)});
+    }
 }
 
 void InvertChannels(Bitmap24& bmp) {

@@ -144,7 +144,11 @@ void TFrameCommands::Button6Click() {
 
 void TFrameCommands::Button3Click() {
     if (Form.Doc.Empty()) return;
-    SavePreset(Form.Doc, fPanel->S, DataFolders());
+    const int k = SavePreset(Form.Doc, fPanel->S, DataFolders());
+    Form.Shell.StatusMessage = "Рамка сохранена в каталог рамок под номером " + std::to_string(k) + " (" +
+                               PresetPictureName(k) + ")";
+    ++Form.Shell.StatusMessageSerial;
+    Form.ShellChanged();
     // A showing catalog gets the new picture at once.
     if (fPresety->Showing()) fPresety->FormActivate();
 }

@@ -9,6 +9,9 @@
 #include "frames/textures.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 
 namespace kv {
 
@@ -26,6 +29,37 @@ TWinColor TonedColor(TWinColor c, int tone) {
     l = std::clamp(l, 0.0f, 1.0f);
     return WinColor(HSLtoRGB(h, s, l));
 }
+
+namespace {
+
+// The masks are large (anti-aliased at 4096 pixels wide) and decoding one takes a noticeable part
+// of a frame build: the last one read is kept while its file stays the same.
+std::shared_ptr<const TBitmap32> LoadMask(const std::string& file) {
+    struct TCached {
+        std::string File;
+        std::filesystem::file_time_type Time;
+        std::uintmax_t Size = 0;
+        std::shared_ptr<const TBitmap32> Mask;
+    };
+    static std::mutex lock;
+    static TCached cached;
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(file, ec);
+    const auto size = ec ? 0 : std::filesystem::file_size(file, ec);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!ec && cached.Mask && cached.File == file && cached.Time == time && cached.Size == size)
+            return cached.Mask;
+    }
+    auto mask = std::make_shared<TBitmap32>(codecs::LoadPicture(file));
+    mask->SetDrawMode(dmOpaque);
+    mask->SetStretchFilter(sfNearest);
+    std::lock_guard<std::mutex> g(lock);
+    if (!ec) cached = {file, time, size, mask};
+    return mask;
+}
+
+} // namespace
 
 std::string PhotoFormMaskFile(int photoForm) {
     switch (photoForm) {
@@ -87,11 +121,9 @@ void MatIt(TDocument& doc, const FrameSettings& s, const std::string& programFol
     const std::string maskFile = PhotoFormMaskFile(s.PhotoForm);
     if (!maskFile.empty()) {
         // Loaded before anything of the base picture changes, so a bad mask leaves it as it was.
-        TBitmap32 mask = codecs::LoadPicture(programFolder + maskFile);
-        mask.SetDrawMode(dmOpaque);
-        mask.SetStretchFilter(sfNearest);
+        const std::shared_ptr<const TBitmap32> mask = LoadMask(programFolder + maskFile);
         TBitmap32 stretched(base.Width(), base.Height());
-        StretchTransfer(stretched, stretched.BoundsRect(), mask, mask.BoundsRect());
+        StretchTransfer(stretched, stretched.BoundsRect(), *mask, mask->BoundsRect());
         base.SetDrawMode(dmBlend);
         IntensityToAlpha(&base, &stretched);
     }

@@ -65,6 +65,7 @@ AboutBoxWindow::AboutBoxWindow(TAboutBox& model, QWidget* parent) : QDialog(pare
     name->setFont(big);
     texts->addWidget(name);
     texts->addWidget(new QLabel(QString::fromStdString(model.Description), this));
+    texts->addWidget(new QLabel(QString::fromStdString(model.Version), this));
     const QString maker = QString::fromStdString(model.Maker).toHtmlEscaped();
     fMaker = new QLabel(this);
     if (model.MakerLinkEnabled()) {

@@ -1,6 +1,7 @@
 #include "ui/imageview_widget.h"
 
 #include "core/imgview.h"
+#include "core/progress.h"
 #include "document/document.h"
 #include "document/zoom.h"
 
@@ -96,12 +97,27 @@ void ImageViewWidget::scrollContentsBy(int, int) {
 }
 
 void ImageViewWidget::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    if (progress::InPump()) {
+        // Long work is changing the pictures on other threads: the last frame stands in for them.
+        p.fillRect(viewport()->rect(), QColor(0x80, 0x80, 0x80));
+        if (!fLastFrame.isNull()) p.drawImage(0, 0, fLastFrame);
+        return;
+    }
     TImgView32& v = fDoc.ImgView;
     v.Paint();
     const TBitmap32& buf = v.Buffer();
-    QPainter p(viewport());
-    if (buf.Empty()) {
+    if (buf.Empty() || fDoc.Empty()) {
         p.fillRect(viewport()->rect(), QColor(0x80, 0x80, 0x80));
+        if (fDoc.Empty()) {
+            p.setPen(QColor(0xF2, 0xF2, 0xF2));
+            QFont f = p.font();
+            f.setPointSizeF(f.pointSizeF() * 1.3);
+            p.setFont(f);
+            p.drawText(viewport()->rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
+                       QString::fromUtf8(kEmptyViewHint));
+        }
+        fLastFrame = QImage();
         return;
     }
     // TColor32 in memory is Qt's 32-bit layout on little-endian machines. The screen shows the colour
@@ -112,6 +128,7 @@ void ImageViewWidget::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
     img.setDevicePixelRatio(dpr);
     p.drawImage(0, 0, img);
+    fLastFrame = img.copy();
     // Beyond the paint buffer (a viewport larger than the model's, for a moment while resizing) the
     // stage is grey as well.
     const QRect painted(0, 0, int(buf.Width() / dpr), int(buf.Height() / dpr));

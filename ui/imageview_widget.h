@@ -1,11 +1,13 @@
 #pragma once
 // ImageViewWidget: shows a document's TImgView32 and forwards the window system's events to it.
+// An empty document shows how to begin: open a photo or drop one here.
 // It owns nothing of the picture: it hands the view its client size and scroll position, asks it to
 // paint into its paint buffer and copies that buffer to the screen. Wheel turns go to the zoom
 // handlers of the main window model (document/zoom.h).
 #include "core/geometry.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 
 #include <functional>
 
@@ -15,6 +17,9 @@ struct TZoomModel;
 } // namespace kv
 
 namespace kv::ui {
+
+// What the empty view says.
+inline constexpr const char* kEmptyViewHint = "Откройте фотографию (Ctrl+O) или перетащите её сюда";
 
 // A mouse event over the view in view coordinates (the view model's, see TImgView32::ViewToPicture;
 // device pixels).
@@ -67,6 +72,8 @@ class ImageViewWidget : public QAbstractScrollArea {
     float fLastScale = 1.0f;
     TRect fLastRect{}; // where the picture lay at fLastScale, for zooming about the centre
     bool fSyncing = false;
+    // What the view showed last: painted again while long work has the pictures half changed.
+    QImage fLastFrame;
 };
 
 } // namespace kv::ui

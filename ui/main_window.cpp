@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "core/progress.h"
 #include "frames/frame_commands.h"
 #include "ui/imageview_widget.h"
 #include "ui/print_dialog.h"
@@ -7,6 +8,7 @@
 #include "ui/side_panel.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -204,6 +206,10 @@ MainWindow::MainWindow(QtPlatform& platform, TMainForm& form, TFrameCommands& fr
     });
     fForm.Shell.OnShellChanged = [this] { RefreshShell(); };
     qApp->installEventFilter(this);
+    progress::InstallPump([this](double done) { PumpProgress(done); });
+    // The loop waits for input again: whatever long work ran has ended.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { EndBusy(); });
 
     // Every picture-dependent item starts in its empty-document state.
     for (const TMenu& m : fForm.Menus)
@@ -214,6 +220,8 @@ MainWindow::MainWindow(QtPlatform& platform, TMainForm& form, TFrameCommands& fr
 }
 
 MainWindow::~MainWindow() {
+    EndBusy();
+    progress::InstallPump({});
     qApp->removeEventFilter(this);
     fForm.Shell.OnShellChanged = nullptr;
     fForm.Doc.ImgView.UnsubscribeChange(fViewSubscription);
@@ -401,6 +409,7 @@ void MainWindow::RunItem(const std::string& menu, const std::string& caption) {
 }
 
 void MainWindow::AfterCommand() {
+    EndBusy();
     RefreshShell();
     if (fForm.Closed) close();
 }
@@ -417,9 +426,71 @@ void MainWindow::RefreshActions() {
     }
 }
 
+// Called from inside long work, between its pieces: the progress bar moves and the window paints
+// (the view shows what it showed before the work began); clicks and keys wait.
+void MainWindow::PumpProgress(double done) {
+    TShellState& sh = fForm.Shell;
+    constexpr int kBar = 1000;
+    if (!fBusy) {
+        fBusy = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        fOwnBar = !sh.PBRVisible;
+        if (fOwnBar) {
+            fSavedPresetButtons = sh.PresetButtonsVisible;
+            fSavedMax = sh.PBRMax;
+            sh.PresetButtonsVisible = false;
+            sh.PBRVisible = true;
+            sh.PBRMax = kBar;
+            sh.PBRPosition = 0;
+            fStageBase = 0;
+            fLastDone = 0;
+        }
+    }
+    // The number of loops in a command (or in one stage of a frame build) is not known
+    // beforehand: each loop moves the bar half of the way that is left, so it keeps moving and
+    // never claims to be done early.
+    if (fOwnBar && sh.PBRMax == kBar) {
+        if (done < fLastDone) fStageBase = sh.PBRPosition;
+        fLastDone = done;
+        sh.PBRPosition = std::max(sh.PBRPosition, int(fStageBase + (kBar - fStageBase) * 0.5 * done));
+    } else if (!fOwnBar) {
+        // A frame build counts its stages; the bar moves within the stage as well.
+        if (sh.PBRPosition != fStage) {
+            fStage = sh.PBRPosition;
+            fStagePart = 0;
+            fStageBase = 0;
+            fLastDone = 0;
+        }
+        if (done < fLastDone) fStageBase = fStagePart;
+        fLastDone = done;
+        fStagePart = std::max(fStagePart, int(fStageBase + (kStagePart - fStageBase) * 0.5 * done));
+    }
+    RefreshShell();
+    fPlatform.ProcessMessages();
+}
+
+void MainWindow::EndBusy() {
+    progress::Idle();
+    if (!fBusy) return;
+    fBusy = false;
+    QApplication::restoreOverrideCursor();
+    fStage = -1;
+    fStagePart = 0;
+    if (fOwnBar) {
+        TShellState& sh = fForm.Shell;
+        sh.PresetButtonsVisible = fSavedPresetButtons;
+        sh.PBRVisible = false;
+        sh.PBRMax = fSavedMax;
+        sh.PBRPosition = 0;
+        fOwnBar = false;
+    }
+    RefreshShell();
+}
+
 void MainWindow::RefreshShell() {
     const TMainForm& f = fForm;
-    fPanel13->setVisible(f.Shell.Panel13Visible);
+    // Opening the first picture is long work too: the bar shows above the still empty view.
+    fPanel13->setVisible(f.Shell.Panel13Visible || (fBusy && f.Shell.PBRVisible));
     if (fSidePanel->isVisibleTo(this) != f.Shell.SidePanelVisible) {
         fSidePanel->setVisible(f.Shell.SidePanelVisible);
         // Lay the splitter out now, so the view has its new size before the logic fits a picture.
@@ -431,9 +502,19 @@ void MainWindow::RefreshShell() {
     fSaveFrame->setVisible(f.Shell.PresetButtonsVisible);
     fLoadFrame->setVisible(f.Shell.PresetButtonsVisible);
     fProgress->setVisible(f.Shell.PBRVisible);
-    fProgress->setRange(0, std::max(1, f.Shell.PBRMax));
-    fProgress->setValue(std::clamp(f.Shell.PBRPosition, 0, std::max(1, f.Shell.PBRMax)));
+    const int barMax = std::max(1, f.Shell.PBRMax), barPos = std::clamp(f.Shell.PBRPosition, 0, barMax);
+    if (fBusy && !fOwnBar && f.Shell.PBRVisible && fStage == f.Shell.PBRPosition) {
+        fProgress->setRange(0, barMax * kStagePart);
+        fProgress->setValue(std::min(barMax * kStagePart, barPos * kStagePart + fStagePart));
+    } else {
+        fProgress->setRange(0, barMax);
+        fProgress->setValue(barPos);
+    }
     fStatus0->setText(Q(f.Shell.StatusPanel0));
+    if (f.Shell.StatusMessageSerial != fShownMessageSerial) {
+        fShownMessageSerial = f.Shell.StatusMessageSerial;
+        statusBar()->showMessage(Q(f.Shell.StatusMessage), 8000);
+    }
     fStatus1->setText(f.Doc.Empty() ? QString() : Q(f.Shell.StatusPanel1));
     ShowZoom();
     RefreshActions();
@@ -484,6 +565,12 @@ void MainWindow::showEvent(QShowEvent* e) {
 void MainWindow::closeEvent(QCloseEvent* e) {
     if (fForm.Closed) {
         e->accept();
+        return;
+    }
+    if (progress::InPump()) {
+        // Long work is half-way: no question box now, the window stays; closing works again once
+        // the work has ended.
+        e->ignore();
         return;
     }
     StorePlacement();
@@ -553,7 +640,17 @@ void MainWindow::dropEvent(QDropEvent* e) {
     e->acceptProposedAction();
     const std::string name = m->urls().first().toLocalFile().toStdString();
     // Not inside the drag source's event: the question box and the load run from the event loop.
-    QTimer::singleShot(0, this, [this, name] { OpenFile(name); });
+    OpenWhenIdle(name);
+}
+
+void MainWindow::OpenWhenIdle(const std::string& name) {
+    // A file dropped while long work lets the window paint must wait for that work to end.
+    QTimer::singleShot(progress::InPump() ? 50 : 0, this, [this, name] {
+        if (progress::InPump())
+            OpenWhenIdle(name);
+        else
+            OpenFile(name);
+    });
 }
 
 // ---- Keys and clicks --------------------------------------------------------------------------

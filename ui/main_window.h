@@ -78,6 +78,8 @@ class MainWindow : public QMainWindow {
     void RefreshShell();
     // Enabled and checked states of every action from the menu items.
     void RefreshActions();
+    // Whether long work is under way: its progress shows above the view, the pointer is busy.
+    bool Busy() const { return fBusy; }
 
   protected:
     void showEvent(QShowEvent* e) override;
@@ -105,6 +107,10 @@ class MainWindow : public QMainWindow {
     void ShowZoom();
     void ScaleComboEdited(const QString& text);
     bool SpaceBelongsToFocus(QObject* watched) const;
+    // Long work on this thread calls PumpProgress between its pieces; EndBusy when it is over.
+    void PumpProgress(double done);
+    void OpenWhenIdle(const std::string& name);
+    void EndBusy();
 
     QtPlatform& fPlatform;
     TMainForm& fForm;
@@ -133,6 +139,18 @@ class MainWindow : public QMainWindow {
     bool fShowingZoom = false;
     bool fEditingScale = false;
     bool fPlacing = false;
+    // Long work: whether the progress bar is this window's (a frame build shows its own stages),
+    // the shell values it replaced, and the stage the figure belongs to.
+    bool fBusy = false;
+    bool fOwnBar = false;
+    bool fSavedPresetButtons = true;
+    int fSavedMax = 7;
+    double fStageBase = 0, fLastDone = 0;
+    // Within a stage the logic counts (a frame build): which stage, and how far into it (of
+    // kStagePart).
+    static constexpr int kStagePart = 100;
+    int fStage = -1, fStagePart = 0;
+    int fShownMessageSerial = 0;
 };
 
 } // namespace kv::ui

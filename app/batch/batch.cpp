@@ -550,7 +550,7 @@ void PrintUsage(std::ostream& out) {
            "                        Matte Press1 Pole PhotoForm Mat=Prolong|MatColor|MatGradient|MatTexture\n"
            "                        MatteTone MatSC MatK1 MatK2 MatTab MatTexture Panel12; colours as\n"
            "                        RRGGBB; a texture by its file name in the tab's folder or a path\n"
-           "                          korvalis-batch --frame Thicka=12,Fill=Textura,Texture=Oak.jpg -o out/ "
+           "                          korvalis-batch --frame Thicka=12,Fill=Textura,Texture=Дуб.jpg -o out/ "
            "photos/\n"
            "  --preset N            apply preset record N and build it (the \"Рамки\" menu frames are\n"
            "                        records 0, 1, 3, 4, 5, 6, 10, 11)\n"

@@ -5,6 +5,7 @@
 // needs cleanup lives in a context owned by the caller, and the C++ exception is thrown from there.
 #include "core/codecs/codecs.h"
 #include "core/error.h"
+#include "core/progress.h"
 
 #include <cstdio> // jpeglib.h needs FILE
 #include <jerror.h>
@@ -135,6 +136,7 @@ bool ReadJpeg(JpegReader& r, const std::uint8_t* data, std::size_t n) {
                 rows[i] = reinterpret_cast<JSAMPROW>(r.bmp.ScanLine(y + i));
             jpeg_read_scanlines(&r.cinfo, rows, JDIMENSION(count));
         }
+        progress::Report(double(y) / r.cinfo.output_height);
     }
     jpeg_finish_decompress(&r.cinfo);
     return true;
@@ -186,6 +188,7 @@ bool WriteJpeg(JpegWriter& w, const TBitmap32& bmp, int quality) {
         for (int i = 0; i < count; ++i)
             rows[i] = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(bmp.ScanLine(y + i)));
         jpeg_write_scanlines(&w.cinfo, rows, JDIMENSION(count));
+        progress::Report(double(y) / w.cinfo.image_height);
     }
     jpeg_finish_compress(&w.cinfo);
     return true;

@@ -8,6 +8,7 @@
 #include "core/codecs/codecs.h"
 #include "core/error.h"
 #include "core/parallel.h"
+#include "core/progress.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -133,6 +134,12 @@ bool ReadPng(PngReader& r) {
     }
 
     if (!PrepareOutput(r, w, h)) return false;
+    // Interlaced files pass over the rows several times; the figure then restarts with each pass.
+    png_set_read_status_fn(r.png, [](png_structp png, png_uint_32 row, int) {
+        const auto* reader = static_cast<const PngReader*>(png_get_io_ptr(png));
+        const png_uint_32 rows = png_get_image_height(png, reader->info);
+        if (rows > 0) progress::Report(double(row) / rows);
+    });
     png_read_image(r.png, r.rows.data());
     // The end chunk is read too, so a file cut after the last image data is still refused.
     png_read_end(r.png, nullptr);

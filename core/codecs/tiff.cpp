@@ -5,6 +5,7 @@
 #include "core/blend.h"
 #include "core/codecs/codecs.h"
 #include "core/error.h"
+#include "core/progress.h"
 
 #include <tiffio.h>
 
@@ -177,6 +178,7 @@ void ReadPlainRows(TIFF* tif, const PlainLayout& l, TBitmap32& bmp,
     const int w = bmp.Width();
     std::vector<std::uint8_t> row(std::size_t(w) * std::size_t(l.stride));
     for (int y = 0; y < bmp.Height(); ++y) {
+        progress::Report(double(y) / bmp.Height());
         if (TIFFReadScanline(tif, row.data(), std::uint32_t(y), 0) < 0)
             throw fail("cannot read the pixel rows");
         TColor32* d = bmp.ScanLine(y);
@@ -286,6 +288,7 @@ Bytes EncodeTIFF(const TBitmap32& bmp) {
             d[2] = std::uint8_t(c);
         }
         if (TIFFWriteScanline(t.tif, row.data(), y, 0) < 0) throw fail("cannot write the pixel rows");
+        progress::Report(double(y) / h);
     }
     if (!TIFFWriteDirectory(t.tif)) throw fail("cannot write the directory");
     TIFFClose(t.tif);

@@ -319,11 +319,11 @@ TEST_F(BatchTest, StepsAreTheEditorCommands) {
              PreviewFrame(e.form, s);
          }},
         // A texture by its file name is the one in its tab's folder; frames never stack.
-        {{"--frame", "Fill=Textura,Texture=Oak.jpg", "--frame", "Thicka=5"},
+        {{"--frame", "Fill=Textura,Texture=Дуб.jpg", "--frame", "Thicka=5"},
          [](Editor& e) {
              FrameSettings s;
              s.Fill = TFrameFill::Textura;
-             s.Texture = std::string(KV_BIN_DIR) + "/NTextures/Oak.jpg";
+             s.Texture = std::string(KV_BIN_DIR) + "/NTextures/Дуб.jpg";
              s.Thicka = 5;
              PreviewFrame(e.form, s);
          }},

@@ -117,7 +117,7 @@ TEST(ArtgenLibrary, TexturesTileWithoutSeams) {
 
 TEST(ArtgenLibrary, SeamMeasureSeesACutTile) {
     // A texture cut to 5/8 of its width no longer wraps: the measure must flag that.
-    TBitmap32 full = codecs::LoadPicture(BinPath("NTextures/Oak.jpg"));
+    TBitmap32 full = codecs::LoadPicture(BinPath("NTextures/Дуб.jpg"));
     TBitmap32 cut(full.Width() * 5 / 8, full.Height());
     BlockTransfer(cut, 0, 0, full);
     SeamMeasure m = MeasureSeams(cut);
@@ -278,8 +278,7 @@ TEST(ArtgenPresets, MenuFramesMatchTheirCaptions) {
         FrameSettings wood = Record(k);
         EXPECT_EQ(wood.Fill, TFrameFill::Textura);
         std::string name = fs::path(wood.Texture).filename().string();
-        EXPECT_TRUE(name.find("Walnut") != std::string::npos || name.find("Oak") != std::string::npos)
-            << name;
+        EXPECT_TRUE(name.find("Орех") != std::string::npos || name.find("Дуб") != std::string::npos) << name;
     }
     EXPECT_EQ(Record(11).PhotoForm, 1) << "the blurred rectangle";
     FrameSettings twice = Record(4);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 using namespace kv;
 using namespace kv::test;
 
@@ -168,6 +171,18 @@ TEST_F(MatFixture, PhotoShapeFromTheMask) {
         EXPECT_EQ(b.Pixel(3, 1 + y), Color32(10, 20, 30));
         EXPECT_EQ(b.Pixel(4, 1 + y), Color32(10, 20, 30));
     }
+
+    // The mask file changed since it was last read: the new one is used, not the one kept.
+    mask.SetPixel(0, 0, clBlack32);
+    mask.SetPixel(1, 0, clWhite32);
+    codecs::SavePNG(mask, tmp.File("RoundRect.png"));
+    std::filesystem::last_write_time(tmp.File("RoundRect.png"),
+                                     std::filesystem::last_write_time(tmp.File("RoundRect.png")) +
+                                         std::chrono::seconds(5));
+    Open(photo);
+    MatIt(doc, s, tmp.Dir(), platform);
+    EXPECT_EQ(doc.Base().Pixel(1, 1), Color32(10, 20, 30));
+    EXPECT_EQ(doc.Base().Pixel(4, 1), photo.Pixel(3, 0));
 }
 
 TEST_F(MatFixture, MissingMaskLeavesTheBaseAsItWas) {

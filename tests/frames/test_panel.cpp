@@ -366,6 +366,8 @@ TEST_F(PresetCommandsFixture, SavedFrameComesBackThroughTheCatalog) {
     const TBitmap32 built = form->Doc.Base();
     cmd->Button3Click();
     EXPECT_TRUE(Exists(Prog("Presets/00.bmp")));
+    EXPECT_EQ(form->Shell.StatusMessage, "Рамка сохранена в каталог рамок под номером 0 (00.bmp)");
+    EXPECT_EQ(form->Shell.StatusMessageSerial, 1);
 
     // Change everything back to the start values, then load the saved frame from the catalog.
     p.OutFramaClick();

@@ -380,6 +380,7 @@ TEST_F(ShellWindowTest, AboutBoxShowsTheProductAndLinksTheMakerOnlyWithAnAddress
         Action("Справка", "О программе")->trigger();
         EXPECT_TRUE(texts.contains(QStringLiteral("Korvalis")));
         EXPECT_TRUE(texts.contains(QString::fromStdString(Form().AboutBox.Description)));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Версия ") + QStringLiteral(KV_TEST_VERSION)));
         EXPECT_EQ(link, withAddress);
     }
 }
