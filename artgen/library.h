@@ -27,6 +27,7 @@ const std::vector<Item>& Library();
 void AddPlainTextures(std::vector<Item>& out); // NTextures, Textures, MTextures
 void AddStripTextures(std::vector<Item>& out); // STextures
 void AddShapesAndMaps(std::vector<Item>& out); // SHADOWG.bmp, BLIKG.bmp, the photo-shape masks
+void AddSuperTiles(std::vector<Item>& out);    // Super: moulding tiles of the artistic and oval frames
 
 // The file's bytes by its extension: .jpg (quality 92), .png (24-bit), .bmp (24-bit).
 codecs::Bytes Encode(const std::string& path, const TBitmap32& bmp);
@@ -57,6 +58,17 @@ inline constexpr const char* kSamplePhotos[] = {"chelsea.png", "rocket.jpg", "sv
 // Review sheets: one PNG per folder of libDir (and one for the loose maps and masks), each
 // thumbnail numbered, with a legend text file beside each sheet.
 void WriteContactSheets(const std::string& libDir, const std::string& outDir);
+
+// The catalog previews of the artistic and oval frames: the style's own generator on the photo
+// with a "Super" tile of programFolder (ending with a separator), composed and shrunk to `width`.
+TBitmap32 ArtisticPreview(const TBitmap32& photo, const std::string& programFolder, int width);
+TBitmap32 OvalPreview(const TBitmap32& photo, const std::string& programFolder, int width);
+// Review sheets of the two styles: every "Super" tile mitred by the artistic generator on one
+// photo, and both styles on every sample photo of libDir.
+// Writes "MASTER/06.bmp" and "MASTER/07.bmp", the catalog previews of positions 5 and 6, built on
+// photoFile; the "Super" tiles must already be in outDir. Returns the number of files written.
+int GenerateSuperPreviews(const std::string& outDir, const std::string& photoFile);
+void WriteSuperSheets(const std::string& libDir, const std::string& outDir);
 
 // Seams: the mean absolute difference (summed over R, G, B) between the last and the first
 // column (row) of a picture, against the same figure for neighbouring columns (rows) inside it:

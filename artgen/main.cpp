@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         int p = kv::artgen::GeneratePresets(out, photo);
+        kv::artgen::GenerateSuperPreviews(out, photo);
         auto t2 = std::chrono::steady_clock::now();
         std::printf("artgen: %d files in %.1f s, %d presets in %.1f s, written to %s\n", n,
                     std::chrono::duration<double>(t1 - t0).count(), p,

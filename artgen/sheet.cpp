@@ -149,6 +149,7 @@ void WriteContactSheets(const std::string& libDir, const std::string& outDir) {
         }
         codecs::SavePNG(sheet, (fs::path(outDir) / (group + ".png")).string());
     }
+    WriteSuperSheets(libDir, outDir);
     // The presets as the catalog shows them, each preview at twice its size; then the same
     // presets built on every other sample photo of the library, so a frame is judged on
     // portraits, landscapes and dark pictures too, not only on the photo it was tuned on.

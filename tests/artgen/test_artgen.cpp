@@ -50,6 +50,7 @@ TEST(ArtgenLibrary, FoldersHoldEnoughFilesOfTheRightKinds) {
     EXPECT_GE(n["STextures"], 10);
     EXPECT_GE(n["MTextures"], 8);
     EXPECT_GE(n["Textures"], 12);
+    EXPECT_GE(n["Super"], 24);
     std::set<std::string> paths;
     for (const Item& it : Library()) {
         EXPECT_TRUE(paths.insert(it.path).second) << "duplicate " << it.path;
@@ -285,4 +286,16 @@ TEST(ArtgenPresets, MenuFramesMatchTheirCaptions) {
     FrameSettings thin = Record(10);
     EXPECT_EQ(thin.Fill, TFrameFill::Cola);
     EXPECT_LE(thin.Thicka, 4);
+}
+
+// The artistic and oval previews are the styles' own output: a frame around the photo (the corner
+// is the moulding's, not the photo's) at the catalog's width.
+TEST(ArtgenStylePreviews, ArtisticAndOvalPreviewsAreBuilt) {
+    for (const char* name : {"MASTER/06.bmp", "MASTER/07.bmp"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(BinPath(name)));
+        TBitmap32 b = codecs::LoadPicture(BinPath(name));
+        EXPECT_EQ(b.Width(), 150);
+        EXPECT_GT(b.Height(), 60);
+    }
 }
