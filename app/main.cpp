@@ -8,6 +8,7 @@
 #include "effects/effect_commands.h"
 #include "frames/frame_commands.h"
 #include "print/print_form.h"
+#include "styles/style_commands.h"
 #include "ui/dialog_windows.h"
 #include "ui/main_window.h"
 #include "ui/qt_platform.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         kv::TMainForm form(platform);
         form.Folders = kv::ResolveDataFolders(platform.ProgramFolder());
         kv::TFrameCommands frames(form);
+        kv::TStyleCommands styles(form, frames);
         kv::TEffectCommands effects(form);
         kv::TAdjustCommands adjust(form);
         kv::TPrintCommands print(form);

@@ -90,6 +90,7 @@ std::vector<TMenuRow> FrameRows() {
     for (int i = 0; const TMenuFrame& f : kMenuFrames)
         rows.push_back({Id(int(Id::FramePreset1) + i++), f.Caption.data(), "", NotEmpty});
     rows.insert(rows.end(), {{Id::FrameCatalog, "Каталог рамок", "Ctrl+K", NotEmpty},
+                             {Id::FrameStyles, "Стили рамок...", "Ctrl+Shift+K", NotEmpty},
                              {Id::FramePreview, "Просмотр", "Space", NotEmpty},
                              {Id::RemoveFrame, "Снять рамку", "Delete", NotEmpty}});
     return rows;

@@ -61,6 +61,7 @@ enum class TCommandId {
     FramePreset7,
     FramePreset8,
     FrameCatalog,
+    FrameStyles,
     FramePreview,
     RemoveFrame,
     // "Эффекты"

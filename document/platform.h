@@ -9,6 +9,7 @@
 #include "core/color32.h"
 #include "core/geometry.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -137,6 +138,10 @@ class TEventLoopService {
     virtual ~TEventLoopService() = default;
     // Handles pending window messages during long work.
     virtual void ProcessMessages() = 0;
+    // One-shot timer: fn runs once from the event loop after about `milliseconds`, once the
+    // current handler (a closing dialog, say) has finished. A platform without an event loop runs
+    // it at once.
+    virtual void StartTimer(int milliseconds, std::function<void()> fn) = 0;
 };
 
 class TTextService {

@@ -55,6 +55,10 @@ bool TQuietPlatform::ShellOpenFile(const std::string&) {
 void TQuietPlatform::ShellOpenUrl(const std::string&) {}
 void TQuietPlatform::ShellMailTo(const std::string&) {}
 void TQuietPlatform::ProcessMessages() {}
+
+void TQuietPlatform::StartTimer(int, std::function<void()> fn) {
+    if (fn) fn(); // no event loop to wait for
+}
 void TQuietPlatform::DrawText(TBitmap32&, int, int, const std::string&, const TFontSpec&) {}
 TExtent TQuietPlatform::TextExtent(const std::string&, const TFontSpec&) {
     return TExtent{};

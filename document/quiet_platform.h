@@ -38,6 +38,7 @@ class TQuietPlatform : public TPlatform {
     void ShellOpenUrl(const std::string& url) override;
     void ShellMailTo(const std::string& address) override;
     void ProcessMessages() override;
+    void StartTimer(int milliseconds, std::function<void()> fn) override;
     void DrawText(TBitmap32& dst, int x, int y, const std::string& text, const TFontSpec& font) override;
     TExtent TextExtent(const std::string& text, const TFontSpec& font) override;
     TExtent MetafileSize(const std::string& fileName) override;

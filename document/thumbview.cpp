@@ -245,6 +245,12 @@ void TTHumbview::SetSelected(int i) {
     if (AutoScrolling && i >= 0) ScrollIntoView(i);
 }
 
+void TTHumbview::SetTitle(int i, const std::string& title) {
+    if (i < 0 || i >= Count()) return;
+    fEntries[std::size_t(i)].Title = title;
+    Notify(TThumbChange::Picture, i);
+}
+
 std::string TTHumbview::SelectedFile() const {
     if (fSelected < 0 || fSelected >= Count()) return "";
     return fEntries[std::size_t(fSelected)].FileName;

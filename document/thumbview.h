@@ -86,6 +86,8 @@ class TTHumbview {
     int Selected() const { return fSelected; }
     void SetSelected(int i);          // -1 for none; ignored when the grid is empty or i is out of range
     std::string SelectedFile() const; // "" when nothing is selected
+    // The caption under entry i (a catalog names its pictures); ignored out of range.
+    void SetTitle(int i, const std::string& title);
     // Shows the file's folder, then selects the entry whose name equals fileName exactly.
     void SetSelectedFile(const std::string& fileName);
 

@@ -41,10 +41,14 @@ void ApplyPanelRules(FrameSettings& s) {
 }
 
 void PreviewFrame(TMainForm& form, const FrameSettings& s) {
+    if (form.Doc.CleanPhoto.Empty()) return;
+    BuildFrame(form, s, FrameThickness(form.Doc.CleanPhoto.Width(), s.Thicka));
+}
+
+void BuildFrame(TMainForm& form, const FrameSettings& s, int T) {
     TDocument& doc = form.Doc;
     if (doc.CleanPhoto.Empty()) return;
     const int W = doc.CleanPhoto.Width(), H = doc.CleanPhoto.Height();
-    const int T = FrameThickness(W, s.Thicka);
     // Refused before the base picture is reset, so the current picture stays as it is.
     const TExtent e = FramedSize(W, H, W, s, T);
     if (!SizeWithinLimit(e.Width, e.Height)) throw Error(kFrameTooLargeText);

@@ -20,6 +20,8 @@ class TPresety;
 // round(W·Thicka/100), PBR progress through the form's shell fields; no history step (building again always
 // starts from CleanPhoto).
 void PreviewFrame(TMainForm& form, const FrameSettings& s);
+// The same build with a thickness of T pixels given by the caller (the realistic-frame style's).
+void BuildFrame(TMainForm& form, const FrameSettings& s, int T);
 // Applies record N of presetFile over base (the panel's values) and builds it as the catalog does; returns
 // the settings applied. A missing file or a record beyond the end throws before anything changes.
 FrameSettings ApplyPresetFrame(TMainForm& form, const std::string& presetFile, int N,

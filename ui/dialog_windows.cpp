@@ -7,6 +7,7 @@
 #include "ui/print_dialog.h"
 #include "ui/qt_platform.h"
 #include "ui/save_dialogs.h"
+#include "ui/style_dialogs.h"
 
 namespace kv::ui {
 
@@ -18,6 +19,7 @@ void RegisterDialogWindows(QtPlatform& platform, TFrameCommands& frames, TEffect
     RegisterEffectDialogs(platform, effects);
     RegisterAdjustDialogs(platform, adjust);
     RegisterPrintDialogs(platform);
+    RegisterStyleDialogs(platform);
 }
 
 } // namespace kv::ui

@@ -76,6 +76,7 @@ const IconName kIcons[] = {
     {"Яркость / контраст", "display-brightness", -1, QColor(0xD0, 0x90, 0x20), "Я"},
     {"Каталог эффектов", "applications-graphics", -1, QColor(0x80, 0x40, 0xA0), "Э"},
     {"Каталог рамок", "view-grid", -1, QColor(0x8B, 0x5A, 0x2B), "Р"},
+    {"Стили рамок...", "", -1, QColor(0xA0, 0x6A, 0x20), "С"},
     {"Обрезать изображение", "edit-cut", -1, QColor(0x40, 0x80, 0x80), "О"},
     {"Полноэкранный просмотр", "view-fullscreen", QStyle::SP_TitleBarMaxButton, {}, ""},
     {"Масштаб 100%", "zoom-original", -1, QColor(0x30, 0x60, 0x90), "1"},
@@ -123,8 +124,8 @@ const TCommandId kToolButtons[] = {
     TCommandId::Open,        TCommandId::Save,          TCommandId::Print,          TCommandId::None,
     TCommandId::Undo,        TCommandId::Redo,          TCommandId::Copy,           TCommandId::PasteAsNew,
     TCommandId::None,        TCommandId::ColourBalance, TCommandId::EffectsCatalog, TCommandId::FrameCatalog,
-    TCommandId::None,        TCommandId::Crop,          TCommandId::FullScreen,     TCommandId::Scale100,
-    TCommandId::FitToWindow,
+    TCommandId::FrameStyles, TCommandId::None,          TCommandId::Crop,           TCommandId::FullScreen,
+    TCommandId::Scale100,    TCommandId::FitToWindow,
 };
 
 QString ErrorText(const std::exception& e) {

@@ -543,6 +543,17 @@ void QtPlatform::ProcessMessages() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void QtPlatform::StartTimer(int milliseconds, std::function<void()> fn) {
+    // Like every other event, an error from the timer's work is shown in a message box.
+    QTimer::singleShot(std::max(0, milliseconds), qApp, [this, fn = std::move(fn)] {
+        try {
+            if (fn) fn();
+        } catch (const std::exception& e) {
+            MessageBox(e.what(), TMsgButtons::Ok);
+        }
+    });
+}
+
 void QtPlatform::DrawText(TBitmap32& dst, int x, int y, const std::string& text, const TFontSpec& font) {
     if (dst.Empty() || text.empty()) return;
     QImage img(reinterpret_cast<uchar*>(dst.Bits()), dst.Width(), dst.Height(), qsizetype(dst.Width()) * 4,

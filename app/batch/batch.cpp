@@ -9,6 +9,7 @@
 #include "effects/effect_dialogs.h"
 #include "effects/effect_registry.h"
 #include "frames/frame_settings.h"
+#include "styles/style_registry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -55,6 +56,29 @@ bool IsDigits(const std::string& s) {
 }
 
 } // namespace
+
+StyleStep ParseStyle(const std::string& text) {
+    StyleStep step;
+    const auto colon = text.find(':');
+    step.key = text.substr(0, colon);
+    const TStyleRow* row = FindStyle(step.key);
+    if (!row || !row->Make)
+        throw UsageError("unknown style \"" + step.key + "\" (use " + StyleKeyList(", ") + ")");
+    if (colon == std::string::npos) return step;
+    for (const std::string& kv : Split(text.substr(colon + 1), ',')) {
+        const auto eq = kv.find('=');
+        if (eq == std::string::npos || eq == 0)
+            throw UsageError("--style " + step.key + " expects KEY=VALUE, got \"" + kv + "\"");
+        std::string name = kv.substr(0, eq), value = kv.substr(eq + 1);
+        try {
+            row->CheckParam(name, value);
+        } catch (const Error& e) {
+            throw UsageError("--style " + step.key + ": " + e.what());
+        }
+        step.params.emplace_back(std::move(name), std::move(value));
+    }
+    return step;
+}
 
 ResizeStep ParseResize(const std::string& text) {
     const TParamSpec& resample = *FindParam(TRasmSettings::Params(), "Resample");
@@ -265,6 +289,8 @@ const TOption kOptions[] = {
          if (p.opt.printPdf) throw UsageError("only one --print-pdf may be given");
          p.opt.printPdf = ParsePrintPdf(v);
      }},
+    {"--style", "", TValue::Required,
+     [](TParse& p, auto&, auto& v) { p.opt.steps.push_back(ParseStyle(v)); }},
     {"--resize", "", TValue::Required,
      [](TParse& p, auto&, auto& v) { p.opt.steps.push_back(ParseResize(v)); }},
     {"--frame", "", TValue::Required,
@@ -487,6 +513,15 @@ void PrintUsage(std::ostream& out) {
            "  --resize WxH[:F]      \"Размер изображения\", W and H 1..10000, resampling F nearest,\n"
            "                        linear2 or spline (default linear2)\n"
            "                          korvalis-batch --resize 1600x1200:spline --preset 3 -o out/ photos/\n"
+           "  --style NAME[:KEY=VALUE,...]\n";
+    out << Wrapped("a frame style of \"Стили рамок...\" confirmed with those values of its dialog; the "
+                   "others as the dialog starts. Colours RRGGBB; a file by its name in the style's data "
+                   "folder or a path (a value with a '/'). The composed picture is written.");
+    for (const TStyleRow& r : StyleRows())
+        if (r.Make && !r.Key.empty())
+            out << Wrapped(std::string(r.Key) + " (\"" + std::string(r.Title) + "\"): " + r.KeyList());
+    out << "                          korvalis-batch --style borders:Wd=40,Fill=Ornament,Pattern=7 -o out/ "
+           "photos/\n"
            "\n"
            "Printing:\n"
            "  --print-pdf FILE.pdf[:KEY=VALUE,...]\n"

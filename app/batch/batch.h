@@ -20,6 +20,7 @@
 namespace kv {
 class TMainForm;
 class TEffectCommands;
+class TStyleCommands;
 struct FrameSettings;
 } // namespace kv
 
@@ -78,10 +79,18 @@ struct RotateStep {
 struct FlipStep {
     bool horizontal = true;
 };
+// --style NAME[:KEY=VALUE,...]: the frame style's dialog confirmed with those values (the others
+// as its activation sets them).
+struct StyleStep {
+    std::string key;
+    std::vector<std::pair<std::string, std::string>> params;
+};
+// "NAME[:KEY=VALUE,...]", every key checked against the style's table. Throws UsageError.
+StyleStep ParseStyle(const std::string& text);
 
-using Step =
-    std::variant<ResizeStep, FrameStep, PresetStep, EffectStep, NoiseStep, SharpenStep, BlurStep, BalanceStep,
-                 BrightnessContrastStep, SepiaStep, BlackAndWhiteStep, TintStep, RotateStep, FlipStep>;
+using Step = std::variant<ResizeStep, FrameStep, PresetStep, EffectStep, NoiseStep, SharpenStep, BlurStep,
+                          BalanceStep, BrightnessContrastStep, SepiaStep, BlackAndWhiteStep, TintStep,
+                          RotateStep, FlipStep, StyleStep>;
 
 // --print-pdf FILE.pdf[:KEY=VALUE,...]: every result printed as the print dialog prints it, one page
 // per input, into one PDF file. The lengths, sizes and gamma are the dialog's texts (cm).
@@ -182,8 +191,8 @@ struct Interrupted {};
 bool InterruptRequested();
 
 // Applies one step to the form's document; `panel` keeps the frame panel's values for this file.
-void ApplyStep(TMainForm& form, TEffectCommands& effects, const Step& step, const Options& opt,
-               kv::FrameSettings& panel);
+void ApplyStep(TMainForm& form, TEffectCommands& effects, TStyleCommands& styles, const Step& step,
+               const Options& opt, kv::FrameSettings& panel);
 
 // The whole program: returns the exit status (0 every file done, 1 some file failed, 2 usage
 // error, 130 interrupted).

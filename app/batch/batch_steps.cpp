@@ -14,10 +14,12 @@
 #include "effects/effects.h"
 #include "frames/frame_commands.h"
 #include "frames/frame_settings.h"
+#include "frames/panel.h"
 #include "frames/presets.h"
 #include "frames/textures.h"
 #include "print/pdf/pdf_page.h"
 #include "print/print_form.h"
+#include "styles/style_commands.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -133,8 +135,8 @@ std::string EffectParamNames() {
     return names;
 }
 
-void ApplyStep(TMainForm& form, TEffectCommands& effects, const Step& step, const Options& opt,
-               FrameSettings& panel) {
+void ApplyStep(TMainForm& form, TEffectCommands& effects, TStyleCommands& styles, const Step& step,
+               const Options& opt, FrameSettings& panel) {
     const std::string programFolder = form.Platform.ProgramFolder();
     std::visit(
         Overloaded{
@@ -157,6 +159,12 @@ void ApplyStep(TMainForm& form, TEffectCommands& effects, const Step& step, cons
             [&](const TintStep& s) { RunOneColourTint(form, s.colour); },
             [&](const RotateStep& s) { RunRotate(form, s.degrees); },
             [&](const FlipStep& s) { RunFlip(form, s.horizontal); },
+            [&](const StyleStep& s) {
+                // The realistic frame's look, and the simple border's texture scaling, come from
+                // the panel's values as the earlier steps left them.
+                styles.Frames.Panel().S = panel;
+                styles.RunBatchStyle(s.key, s.params);
+            },
         },
         step);
 }
@@ -174,6 +182,7 @@ void RunFile(const Options& opt, const std::string& input, TBatchPlatform& platf
     TMainForm form(platform);
     form.Folders = ResolveDataFolders(programFolder);
     TFrameCommands frames(form);
+    TStyleCommands styles(form, frames);
     TEffectCommands effects(form);
     TAdjustCommands adjust(form);
 
@@ -211,7 +220,7 @@ void RunFile(const Options& opt, const std::string& input, TBatchPlatform& platf
     FrameSettings panel;
     for (const Step& step : opt.steps) {
         if (InterruptRequested()) throw Interrupted{};
-        ApplyStep(form, effects, step, opt, panel);
+        ApplyStep(form, effects, styles, step, opt, panel);
     }
     if (InterruptRequested()) throw Interrupted{};
     finish(form, meta);

@@ -1,5 +1,6 @@
 // korvalis-batch over folders: the results against the editor's own commands, names and the
 // never-replace rules, jobs, metadata, Ctrl+C, the preset list and the documentation.
+#include "styles/style_registry.h"
 #include "tests/app/batch_fixture.h"
 
 #include "adjust/adjust_commands.h"
@@ -505,12 +506,27 @@ TEST_F(BatchTest, HelpAndManPageDocumentEveryOption) {
           "--frame",   "--preset", "--presets",   "--effect",     "--param",    "--noise",
           "--sharpen", "--blur",   "--balance",   "--brightness", "--contrast", "--sepia",
           "--bw",      "--tint",   "--rotate",    "--flip",       "--resize",   "--list-presets",
-          "--help"}) {
+          "--help",    "--style"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
         std::string escaped; // roff writes a minus as \-
         for (char c : std::string(option))
             escaped += c == '-' ? std::string("\\-") : std::string(1, c);
         EXPECT_TRUE(man.find(escaped) != std::string::npos || man.find(option) != std::string::npos)
             << option;
+    }
+    // Every style the tool builds, with every key of its dialog.
+    for (const TStyleRow& r : StyleRows()) {
+        if (!r.Make) continue;
+        EXPECT_NE(help.find(std::string(r.Key)), std::string::npos) << r.Key;
+        EXPECT_NE(man.find("\n.B " + std::string(r.Key) + "\n"), std::string::npos) << r.Key;
+        std::string keys = r.KeyList();
+        for (std::size_t at = 0; at < keys.size();) {
+            std::size_t end = keys.find(' ', at);
+            if (end == std::string::npos) end = keys.size();
+            const std::string key = keys.substr(at, std::min(end, keys.find('=', at)) - at);
+            EXPECT_NE(help.find(key), std::string::npos) << r.Key << " " << key;
+            EXPECT_NE(man.find("\\fB" + key + "\\fR"), std::string::npos) << r.Key << " " << key;
+            at = end + 1;
+        }
     }
 }

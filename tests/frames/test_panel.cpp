@@ -316,14 +316,19 @@ TEST_F(PanelFixture, TooLargeFrameIsRefusedBeforeThePictureChanges) {
 TEST_F(PanelFixture, MenuItemsAreBoundAndFollowThePicture) {
     Commands();
     form->MenuOpened("Рамки");
+    // "Стили рамок..." belongs to the style commands, which this fixture does not make.
+    const auto ours = [](const TMenuItem& it) { return it.Id != TCommandId::FrameStyles; };
     for (const TMenuItem& it : form->FindMenu("Рамки")->Items) {
+        if (!ours(it)) continue;
         EXPECT_TRUE(bool(it.Handler)) << it.Caption;
         EXPECT_FALSE(it.Enabled) << it.Caption;
     }
     Photo(20, 10);
     form->MenuOpened("Рамки");
     for (const TMenuItem& it : form->FindMenu("Рамки")->Items)
-        EXPECT_TRUE(it.Enabled) << it.Caption;
+        if (ours(it)) {
+            EXPECT_TRUE(it.Enabled) << it.Caption;
+        }
     EXPECT_EQ(form->FindItem("Рамки", "Каталог рамок")->Shortcut, "Ctrl+K");
 }
 

@@ -243,6 +243,19 @@ void FakePlatform::ShellMailTo(const std::string& address) {
     Record("ShellMailTo", address);
 }
 
+void FakePlatform::StartTimer(int milliseconds, std::function<void()> fn) {
+    Record("StartTimer", std::to_string(milliseconds));
+    Timers.push_back({milliseconds, std::move(fn)});
+}
+
+int FakePlatform::FireTimers() {
+    std::vector<FakeTimer> due;
+    due.swap(Timers);
+    for (FakeTimer& t : due)
+        if (t.Fn) t.Fn();
+    return int(due.size());
+}
+
 void FakePlatform::ProcessMessages() {
     ++ProcessMessagesCount;
     Record("ProcessMessages", "");

@@ -90,6 +90,14 @@ class FakePlatform : public TPlatform {
     void ShellOpenUrl(const std::string& url) override;
     void ShellMailTo(const std::string& address) override;
     void ProcessMessages() override;
+    // Timers wait in Timers until the test fires them (FireTimers runs every one started so far).
+    void StartTimer(int milliseconds, std::function<void()> fn) override;
+    struct FakeTimer {
+        int Milliseconds = 0;
+        std::function<void()> Fn;
+    };
+    std::vector<FakeTimer> Timers;
+    int FireTimers();
     // A block font: each character is a cell of Size*3/5 x Size*4/3 pixels (rounded down, at
     // least 1); every non-blank character fills its cell but a one-pixel margin.
     void DrawText(TBitmap32& dst, int x, int y, const std::string& text, const TFontSpec& font) override;

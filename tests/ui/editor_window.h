@@ -7,6 +7,7 @@
 #include "effects/effect_commands.h"
 #include "frames/frame_commands.h"
 #include "print/print_form.h"
+#include "styles/style_commands.h"
 #include "ui/dialog_windows.h"
 #include "ui/main_window.h"
 #include "ui/qt_platform.h"
@@ -22,6 +23,7 @@ struct EditorModels {
     explicit EditorModels(ui::QtPlatform& qt) : platform(qt), form(qt) {
         form.Folders = ResolveDataFolders(platform.ProgramFolder());
         frames = std::make_unique<TFrameCommands>(form);
+        styles = std::make_unique<TStyleCommands>(form, *frames);
         effects = std::make_unique<TEffectCommands>(form);
         adjust = std::make_unique<TAdjustCommands>(form);
         print = std::make_unique<TPrintCommands>(form);
@@ -32,11 +34,13 @@ struct EditorModels {
         print.reset();
         adjust.reset();
         effects.reset();
+        styles.reset();
         frames.reset();
     }
     ui::QtPlatform& platform;
     TMainForm form;
     std::unique_ptr<TFrameCommands> frames;
+    std::unique_ptr<TStyleCommands> styles;
     std::unique_ptr<TEffectCommands> effects;
     std::unique_ptr<TAdjustCommands> adjust;
     std::unique_ptr<TPrintCommands> print;
