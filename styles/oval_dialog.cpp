@@ -23,38 +23,29 @@ void PlaceOvalLayer(TDocument& doc, const TBitmap32& photo, TBitmap32& layerPict
     doc.Select(&layer);
 }
 
-TOvalis::TOvalis(TMainForm& form) : Form(form) {
+TOvalis::TOvalis(TStyleCommands& owner) : TStyleDialog(owner) {
     FView.SetSize(60);
     FView.ScrollMode = SMVertical;
     FView.Deferred = true;
-    FView.SetDirectory(form.Platform.ProgramFolder() + "Super");
+    FView.SetDirectory(Form.Platform.ProgramFolder() + "Super");
     if (FView.Count() > 0) FView.SetSelected(0);
     FView.OnClick = [this](int) { FViewClick(); };
     FView.OnDblClick = [this](int) { FViewDblClick(); };
 }
 
-bool TOvalis::Execute() {
-    return Form.Platform.ShowModal(*this) == TModalResult::Ok;
-}
-
-void TOvalis::FormActivate() {
-    fSnapshot.Take(Form.Doc);
-    PreviewCurrent = false;
-}
-
-std::string TOvalis::SelectedTile() {
+std::string TOvalis::TileFile() {
+    const std::string prog = Form.Platform.ProgramFolder();
+    if (!Tile.empty()) return SuperTileFile(prog, Tile);
     if (FView.Selected() < 0 && FView.Count() > 0) FView.SetSelected(0);
     const std::string file = FView.SelectedFile();
-    if (file.empty())
-        throw Error("В папке \"" + Form.Platform.ProgramFolder() + "Super\" нет ни одной рамки.");
-    return file;
+    return file.empty() ? SuperTileFile(prog, "") : file; // the latter names the empty folder
 }
 
 void TOvalis::RenderOval() {
     PRG = 0;
     if (OnProgress) OnProgress();
-    const TBitmap32 tile = LoadStyleTile(SelectedTile());
-    TBitmap32 picture = kv::RenderOval(Form.Doc.CleanPhoto, tile, S, [this](int k) {
+    const TBitmap32 tile = LoadStyleTile(TileFile());
+    TBitmap32 picture = kv::RenderOval(Form.Doc.CleanPhoto, tile, *this, [this](int k) {
         PRG = k;
         if (OnProgress) OnProgress();
         Form.Platform.ProcessMessages();
@@ -73,40 +64,34 @@ void TOvalis::FViewDblClick() {
 }
 
 void TOvalis::Edit2Change(int dal) {
-    S.Dal = std::clamp(dal, 1, 35);
+    Dal = std::clamp(dal, 1, 35);
     PreviewCurrent = false;
 }
 
 void TOvalis::RFMChange(int index) {
-    S.RFM = index == 1 ? okSmooth : okNatural;
+    RFM = index == 1 ? okSmooth : okNatural;
     PreviewCurrent = false;
 }
 
 void TOvalis::SButClick() {
-    if (auto c = Form.Platform.ColorDialog(S.Bg)) S.Bg = *c & 0xFFFFFFu;
+    if (auto c = Form.Platform.ColorDialog(Bg)) Bg = *c & 0xFFFFFFu;
     PreviewCurrent = false;
 }
 
 void TOvalis::PButClick() {
     // Any picture format the loader reads; a tile narrower than two pixels gives its nearest pixel.
     TBitmap32 tile;
-    tile.LoadFromFile(SelectedTile());
-    S.Bg = TileSwatchColor(tile);
+    tile.LoadFromFile(TileFile());
+    Bg = TileSwatchColor(tile);
     PreviewCurrent = false;
 }
 
-void TOvalis::Button4Click() {
+void TOvalis::Button1Click() {
     if (!PreviewCurrent) RenderOval();
-    fSnapshot.Clear();
 }
 
-void TOvalis::Button2Click() {
-    if (fSnapshot.Taken()) fSnapshot.Restore(Form.Doc);
-    fSnapshot.Clear();
-}
-
-void TOvalis::FormClose() {
-    Button2Click();
+void TOvalis::SetBatchParam(std::string_view name, std::string_view value) {
+    SetParamText(TOvalisSettings::Params(), static_cast<TOvalisSettings&>(*this), name, value);
 }
 
 } // namespace kv

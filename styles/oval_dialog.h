@@ -5,46 +5,42 @@
 #include "document/platform.h"
 #include "document/thumbview.h"
 #include "styles/ovaloid.h"
-#include "styles/style_snapshot.h"
+#include "styles/style_dialog.h"
 
 #include <functional>
 #include <string>
 
 namespace kv {
 
-class TMainForm;
-
-class TOvalis : public TDialogModel {
+class TOvalis : public TStyleDialog, public TOvalisSettings {
   public:
-    explicit TOvalis(TMainForm& form);
+    explicit TOvalis(TStyleCommands& owner);
     std::string DialogName() const override { return "TOvalis"; }
-    TMainForm& Form;
-    TTHumbview FView;  // the "Super" folder, read once
-    TOvalisSettings S; // Dal, RFM, Bg ("UdCont")
-    int PRG = 0;       // progress of the rendering, 0..13
+    TTHumbview FView; // the "Super" folder, read once
+    int PRG = 0;      // progress of the rendering, 0..13
     std::function<void()> OnProgress;
     bool PreviewCurrent = false;
 
-    bool Execute();
-    void FormActivate();
-    void Button3Click(); // "Просмотр"
+    void Button3Click() override; // "Просмотр"
     void FViewDblClick();
     void FViewClick() { PreviewCurrent = false; }
     void Edit2Change(int dal); // "Размер рамки (в %)"
     void RFMChange(int index); // "Тип рамки"
     void SButClick();          // the colour dialog for "Цвет фона"
     void PButClick();          // the background colour from the selected tile
-    void Button4Click();       // "OK"
-    void Button2Click();       // "Cancel"
-    void FormClose();          // the close box: as Cancel
+    // "OK" (the dialog's Button4): renders unless the last preview is current.
+    void Button1Click() override;
+    void SetBatchParam(std::string_view name, std::string_view value) override;
 
-    // The frame layer of the selected tile over CleanPhoto; the tile and the layer's picture are
-    // made before anything of the document changes.
+    // The frame layer of the tile (Tile when set, else the selected one, the first when none) over
+    // CleanPhoto; the tile and the layer's picture are made before anything of the document changes.
     void RenderOval();
 
+  protected:
+    void FormActivateOwn() override { PreviewCurrent = false; }
+
   private:
-    std::string SelectedTile();
-    TStyleSnapshot fSnapshot;
+    std::string TileFile();
 };
 
 // Puts an oval frame layer (as RenderOval makes it) over the photo: base picture := photo, every

@@ -15,8 +15,7 @@ std::span<const TParam<TOvalisSettings>> TOvalisSettings::Params() {
     static const TParam<TOvalisSettings> rows[] = {
         Param<&TOvalisSettings::Tile>({"Tile", "Рамка"}),
         Param<&TOvalisSettings::Dal>({"Dal", "Размер рамки (в %)", K::Integer, 1, 35}),
-        Param<&TOvalisSettings::RFM>(
-            {"RFM", "Тип рамки", K::Choice, 0, 1, "natural|smooth", "Натуральная|Гладкая"}),
+        Param<&TOvalisSettings::RFM>({"RFM", "Тип рамки", K::Choice, 0, 1, "0|1", "Натуральная|Гладкая"}),
         Param<&TOvalisSettings::Bg>({"Bg", "Цвет фона", K::Colour}),
     };
     return rows;

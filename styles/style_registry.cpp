@@ -2,7 +2,9 @@
 
 #include "styles/borders.h"
 #include "styles/button.h"
+#include "styles/oval_dialog.h"
 #include "styles/realistic.h"
+#include "styles/super_dialog.h"
 
 namespace kv {
 
@@ -22,8 +24,10 @@ const TStyleRow kRows[] = {
     {2, "Лёгкие рамки", "TLites", "", false, true, false, false, nullptr, nullptr, nullptr},
     {3, "Рамки из масок", "TMaski", "", false, true, false, false, nullptr, nullptr, nullptr},
     {4, "Векторные рамки", "TVectora", "", false, true, false, false, nullptr, nullptr, nullptr},
-    {5, "Художественные", "TSuper", "", false, true, false, false, nullptr, nullptr, nullptr},
-    {6, "Овальные рамки", "TOvalis", "", false, true, false, false, nullptr, nullptr, nullptr},
+    {5, "Художественные", "TSuper", "artistic", false, true, false, false, Make<TSuper>,
+     CheckParamOf<TSuperSettings>, KeyListOf<TSuperSettings>},
+    {6, "Овальные рамки", "TOvalis", "oval", false, true, false, false, Make<TOvalis>,
+     CheckParamOf<TOvalisSettings>, KeyListOf<TOvalisSettings>},
     {7, "Детские рамки", "TClasa", "", false, true, false, false, nullptr, nullptr, nullptr},
     {8, "Реалистичные рамки", "TReFrames", "realistic", true, true, false, true, Make<TReFrames>,
      CheckParamOf<TReFramesSettings>, KeyListOf<TReFramesSettings>},

@@ -5,28 +5,34 @@
 
 namespace kv {
 
+namespace {
+std::string NoTilesText(const std::string& folder) {
+    return "В папке \"" + folder + "\" нет ни одной рамки.";
+}
+} // namespace
+
 std::string SuperTileFile(const std::string& programFolder, const std::string& value) {
     if (value.find('/') != std::string::npos) return value;
     if (!value.empty()) return programFolder + "Super/" + value;
     TTHumbview list;
     list.Deferred = true; // the listing only, no decoding
     list.SetDirectory(programFolder + "Super");
-    if (list.Count() == 0) throw Error("В папке \"" + programFolder + "Super\" нет ни одной рамки.");
+    if (list.Count() == 0) throw Error(NoTilesText(programFolder + "Super"));
     return list.Entry(0).FileName;
 }
 
 // ---- the shadow dialog ----
 
 bool TShadow::ControlsEnabled() const {
-    return Super.S.Shadow;
+    return Super.Shadow;
 }
 
 void TShadow::CheckBox2Click(bool checked) {
-    Super.S.Shadow = checked;
+    Super.Shadow = checked;
 }
 
 void TShadow::SpeedButton4Click() {
-    if (auto c = Super.Form.Platform.ColorDialog(Super.S.Bg)) Super.S.Bg = *c & 0xFFFFFFu;
+    if (auto c = Super.Form.Platform.ColorDialog(Super.Bg)) Super.Bg = *c & 0xFFFFFFu;
 }
 
 void TShadow::Button4Click() {
@@ -36,29 +42,25 @@ void TShadow::Button4Click() {
 
 // ---- the artistic-frames dialog ----
 
-TSuper::TSuper(TMainForm& form) : Form(form) {
+TSuper::TSuper(TStyleCommands& owner) : TStyleDialog(owner) {
     FView.SetSize(60);
     FView.ScrollMode = SMVertical;
     FView.Deferred = true;
-    FView.SetDirectory(form.Platform.ProgramFolder() + "Super");
+    FView.SetDirectory(Form.Platform.ProgramFolder() + "Super");
     if (FView.Count() > 0) FView.SetSelected(0);
     FView.OnDblClick = [this](int) { FViewDblClick(); };
 }
 
-bool TSuper::Execute() {
-    return Form.Platform.ShowModal(*this) == TModalResult::Ok;
-}
-
-void TSuper::FormActivate() {
-    fSnapshot.Take(Form.Doc);
-}
-
 void TSuper::Framing() {
-    if (FView.Selected() < 0 && FView.Count() > 0) FView.SetSelected(0);
-    const std::string file = FView.SelectedFile();
-    if (file.empty())
-        throw Error("В папке \"" + Form.Platform.ProgramFolder() + "Super\" нет ни одной рамки.");
-    TBitmap32 framed = kv::Framing(Form.Doc.CleanPhoto, LoadStyleTile(file), S);
+    std::string file;
+    if (!Tile.empty()) {
+        file = SuperTileFile(Form.Platform.ProgramFolder(), Tile);
+    } else {
+        if (FView.Selected() < 0 && FView.Count() > 0) FView.SetSelected(0);
+        file = FView.SelectedFile();
+        if (file.empty()) throw Error(NoTilesText(Form.Platform.ProgramFolder() + "Super"));
+    }
+    TBitmap32 framed = kv::Framing(Form.Doc.CleanPhoto, LoadStyleTile(file), *this);
     TDocument& doc = Form.Doc;
     if (doc.Layers().Count() > 0) doc.Layers()[0].SetVisible(false);
     doc.TakeBasePixels(framed);
@@ -69,7 +71,7 @@ void TSuper::Button3Click() {
     if (FITA) Form.FitToWindowClick();
 }
 
-void TSuper::Button4Click() {
+void TSuper::Button1Click() {
     // The frame is made before the layers go, so a bad tile leaves the document as it was.
     Framing();
     TDocument& doc = Form.Doc;
@@ -77,33 +79,14 @@ void TSuper::Button4Click() {
     doc.Layers().Clear();
     if (FITA) Form.FitToWindowClick();
     doc.MarkBaseFramed();
-    fSnapshot.Clear();
 }
 
-void TSuper::Button2Click() {
-    if (fSnapshot.Taken()) fSnapshot.Restore(Form.Doc);
-    fSnapshot.Clear();
+void TSuper::ShadowButtonClick() {
+    Form.Platform.ShowModal(ShadowDialog);
 }
 
-void TSuper::FormClose() {
-    Button2Click();
-}
-
-void TSuper::Button1Click() {
-    Form.Platform.ShowModal(Shadow);
-}
-
-// Placeholder snapshot (base picture only).
-void TStyleSnapshot::Take(const TDocument& doc) {
-    fBase = doc.Base();
-    fTaken = true;
-}
-void TStyleSnapshot::Restore(TDocument& doc) const {
-    doc.SetBasePixels(fBase);
-}
-void TStyleSnapshot::Clear() {
-    fBase.Delete();
-    fTaken = false;
+void TSuper::SetBatchParam(std::string_view name, std::string_view value) {
+    SetParamText(TSuperSettings::Params(), static_cast<TSuperSettings&>(*this), name, value);
 }
 
 } // namespace kv

@@ -4,14 +4,13 @@
 // (and the window's close box) puts the whole document back as it was when the dialog opened.
 #include "document/platform.h"
 #include "document/thumbview.h"
-#include "styles/style_snapshot.h"
+#include "styles/style_dialog.h"
 #include "styles/supa.h"
 
 #include <string>
 
 namespace kv {
 
-class TMainForm;
 class TSuper;
 
 // The file a "Super" tile value names: "" = the folder's first picture in the browser's order, a
@@ -33,36 +32,26 @@ class TShadow : public TDialogModel {
     void Button4Click();
 };
 
-class TSuper : public TDialogModel {
+class TSuper : public TStyleDialog, public TSuperSettings {
   public:
-    explicit TSuper(TMainForm& form);
+    explicit TSuper(TStyleCommands& owner);
     std::string DialogName() const override { return "TSuper"; }
-    TMainForm& Form;
-    TTHumbview FView; // the "Super" folder, read once
-    TSuperSettings S; // Dal, Interp ("CheckBox1") and the shadow dialog's values
+    TTHumbview FView; // the "Super" folder, read once; its selection stays between openings
     bool FITA = true; // "Умещать в окне при просмотре"
-    TShadow Shadow{*this};
+    TShadow ShadowDialog{*this};
 
-    // Shows the dialog modally; true when it was closed with OK.
-    bool Execute();
-    void FormActivate();
     // "Просмотр" and a double click on a tile.
-    void Button3Click();
+    void Button3Click() override;
     void FViewDblClick() { Button3Click(); }
-    // "OK": the frame drawn for good (layers removed, base marked as framed); the window closes.
-    void Button4Click();
-    // "Cancel" and the close box: the document as it was on activation.
-    void Button2Click();
-    void FormClose();
-    // "Настройка тени".
-    void Button1Click();
+    // "OK" (the dialog's Button4): the frame drawn for good, layers removed, base marked as framed.
+    void Button1Click() override;
+    // "Настройка тени" (the dialog's Button1).
+    void ShadowButtonClick();
+    void SetBatchParam(std::string_view name, std::string_view value) override;
 
-    // The frame of the selected tile (the first when none) into the base picture, layer 0 hidden;
-    // the tile and the result are made before anything of the document changes.
+    // The frame of the tile (Tile when set, else the selected one, the first when none) into the
+    // base picture, layer 0 hidden; the tile and the result are made before anything changes.
     void Framing();
-
-  private:
-    TStyleSnapshot fSnapshot;
 };
 
 } // namespace kv

@@ -3,7 +3,7 @@
 #include "core/error.h"
 #include "styles/oval_dialog.h"
 #include "styles/super_dialog.h"
-#include "tests/document/form_fixture.h"
+#include "tests/styles/style_fixture.h"
 #include "tests/support/image_test_util.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ TBitmap32 CodedTile(int t, int seed) {
     return b;
 }
 
-struct StyleDialogs : testing::FormFixture {
+struct StyleDialogs : testing::StyleFixture {
     std::string tileA, tileB;
     StyleDialogs() {
         std::filesystem::create_directories(dir / "prog" / "Super");
@@ -36,19 +36,20 @@ struct StyleDialogs : testing::FormFixture {
         codecs::SaveBMP24(CodedTile(16, 90), Prog("Super/b.bmp"));
         tileA = Prog("Super/a.bmp");
         tileB = Prog("Super/b.bmp");
-        Start();
-        Open(MakePicture("photo.bmp", Picture(200, 120)));
     }
+    void SetUp() override { StartWith(Picture(200, 120)); }
     TDocument& Doc() { return form->Doc; }
+    TSuper& Super() { return styles->DialogOf<TSuper>(5); }
+    TOvalis& Oval() { return styles->DialogOf<TOvalis>(6); }
 };
 
 TEST_F(StyleDialogs, ArtisticPreviewAndOk) {
-    TSuper dlg(*form);
+    TSuper& dlg = Super();
     EXPECT_EQ(dlg.FView.Count(), 2);
     dlg.FormActivate();
     dlg.FView.SetSelected(1);
     dlg.Button3Click();
-    const TBitmap32 expected = Framing(Doc().CleanPhoto, LoadStyleTile(tileB), dlg.S);
+    const TBitmap32 expected = Framing(Doc().CleanPhoto, LoadStyleTile(tileB), dlg);
     EXPECT_TRUE(SamePixels(Doc().Base(), expected));
     EXPECT_EQ(Doc().Base().Width(), 240); // B = 20
 
@@ -57,40 +58,87 @@ TEST_F(StyleDialogs, ArtisticPreviewAndOk) {
     l.Bitmap.SetSize(10, 10);
     dlg.Button3Click();
     EXPECT_FALSE(Doc().Layers()[0].Visible());
-    dlg.Button4Click();
+    dlg.Button1Click();
     EXPECT_EQ(Doc().Layers().Count(), 0);
     EXPECT_TRUE(Doc().BaseFramed());
     EXPECT_TRUE(SamePixels(Doc().Base(), expected));
 }
 
-TEST_F(StyleDialogs, ArtisticCancelRestoresTheBasePicture) {
-    TSuper dlg(*form);
+// Cancel and the close box (a modal result other than OK) after a preview: the whole document as
+// it was, layers with their properties and order, selection and marker.
+TEST_F(StyleDialogs, CancelRestoresTheWholeDocument) {
+    TBitmapLayer& a = Doc().Layers().Add<TBitmapLayer>();
+    a.Bitmap = Picture(30, 20, 5);
+    a.SetLocation(TFloatRect{5, 6, 65, 46});
+    a.SetScaled(true);
+    a.Tag = kTagCaption;
+    TBitmapLayer& b = Doc().Layers().Add<TBitmapLayer>();
+    b.Bitmap = Picture(10, 10, 9);
+    b.Bitmap.SetMasterAlpha(77);
+    b.SetVisible(false);
+    Doc().Select(&a);
+    Doc().MarkBaseFramed();
     const TBitmap32 before = Doc().Base();
-    dlg.FormActivate();
-    dlg.Button3Click();
-    EXPECT_NE(Doc().Base().Width(), before.Width());
-    dlg.Button2Click();
-    EXPECT_TRUE(SamePixels(Doc().Base(), before));
-    EXPECT_FALSE(Doc().BaseFramed());
+    auto expectAsBefore = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(SamePixels(Doc().Base(), before));
+        ASSERT_EQ(Doc().Layers().Count(), 2);
+        auto* la = dynamic_cast<TBitmapLayer*>(&Doc().Layers()[0]);
+        auto* lb = dynamic_cast<TBitmapLayer*>(&Doc().Layers()[1]);
+        ASSERT_TRUE(la && lb);
+        EXPECT_TRUE(SamePixels(la->Bitmap, Picture(30, 20, 5)));
+        EXPECT_EQ(la->Tag, kTagCaption);
+        EXPECT_TRUE(la->Scaled());
+        EXPECT_EQ(la->Location().Left, 5);
+        EXPECT_TRUE(la->Visible());
+        EXPECT_FALSE(lb->Visible());
+        EXPECT_EQ(lb->Bitmap.MasterAlpha(), 77);
+        EXPECT_EQ(Doc().Selection(), la);
+        EXPECT_TRUE(Doc().BaseFramed());
+    };
+    Script<TSuper>([](TSuper& d) { d.Button3Click(); }, TModalResult::Cancel);
+    EXPECT_FALSE(styles->RunStyle(5));
+    expectAsBefore("artistic");
+    Script<TOvalis>([](TOvalis& d) { d.Button3Click(); }, TModalResult::Cancel);
+    EXPECT_FALSE(styles->RunStyle(6));
+    expectAsBefore("oval");
+}
+
+TEST_F(StyleDialogs, OkThroughTheStyleCommand) {
+    Doc().History.UndoKind = kHistEffect;
+    Script<TSuper>([](TSuper& d) { d.Button1Click(); }, TModalResult::Ok);
+    EXPECT_TRUE(styles->RunStyle(5));
+    EXPECT_TRUE(Doc().BaseFramed());
+    EXPECT_EQ(Doc().History.UndoKind, kHistNone);
+    EXPECT_EQ(Doc().Base().Width(), 240);
+
+    Doc().History.UndoKind = kHistEffect;
+    Script<TOvalis>([](TOvalis& d) { d.Button1Click(); }, TModalResult::Ok);
+    EXPECT_TRUE(styles->RunStyle(6));
+    ASSERT_EQ(Doc().Layers().Count(), 1);
+    EXPECT_EQ(Doc().Layers()[0].Tag, kTagOvalFrame);
+    EXPECT_EQ(Doc().History.UndoKind, kHistNone);
 }
 
 TEST_F(StyleDialogs, UnreadableTileChangesNothing) {
     codecs::WriteWholeFile(Prog("Super/c.bmp"), reinterpret_cast<const std::uint8_t*>("not a picture"), 13);
-    TSuper dlg(*form);
+    TSuper& dlg = Super();
     TBitmapLayer& l = Doc().Layers().Add<TBitmapLayer>();
     l.Bitmap.SetSize(10, 10);
     const TBitmap32 before = Doc().Base();
     dlg.FormActivate();
+    dlg.FView.SetDirectory(Prog("Super")); // read again with the bad file
     dlg.FView.SetSelected(2);
     EXPECT_THROW(dlg.Button3Click(), std::exception);
-    EXPECT_THROW(dlg.Button4Click(), std::exception);
+    EXPECT_THROW(dlg.Button1Click(), std::exception);
     EXPECT_TRUE(SamePixels(Doc().Base(), before));
     ASSERT_EQ(Doc().Layers().Count(), 1);
     EXPECT_TRUE(Doc().Layers()[0].Visible());
     EXPECT_FALSE(Doc().BaseFramed());
 
-    TOvalis oval(*form);
+    TOvalis& oval = Oval();
     oval.FormActivate();
+    oval.FView.SetDirectory(Prog("Super"));
     oval.FView.SetSelected(2);
     EXPECT_THROW(oval.Button3Click(), std::exception);
     EXPECT_THROW(oval.PButClick(), std::exception);
@@ -99,15 +147,15 @@ TEST_F(StyleDialogs, UnreadableTileChangesNothing) {
 }
 
 TEST_F(StyleDialogs, ShadowDialogDrawsAgainWithTheShadow) {
-    TSuper dlg(*form);
+    TSuper& dlg = Super();
     dlg.FormActivate();
-    EXPECT_FALSE(dlg.Shadow.ControlsEnabled());
-    dlg.Shadow.CheckBox2Click(true);
-    EXPECT_TRUE(dlg.Shadow.ControlsEnabled());
+    EXPECT_FALSE(dlg.ShadowDialog.ControlsEnabled());
+    dlg.ShadowDialog.CheckBox2Click(true);
+    EXPECT_TRUE(dlg.ShadowDialog.ControlsEnabled());
     platform.ColorAnswers.push_back(TWinColor(0x00102030));
-    dlg.Shadow.SpeedButton4Click();
-    EXPECT_EQ(dlg.S.Bg, 0x00102030u);
-    dlg.Shadow.Button4Click();
+    dlg.ShadowDialog.SpeedButton4Click();
+    EXPECT_EQ(dlg.Bg, 0x00102030u);
+    dlg.ShadowDialog.Button4Click();
     // framed 240 x 160, enlarged by round(240 * 0.07) = 17
     EXPECT_EQ(Doc().Base().Width(), 257);
     EXPECT_EQ(Doc().Base().Height(), 177);
@@ -118,7 +166,7 @@ TEST_F(StyleDialogs, ShadowDialogDrawsAgainWithTheShadow) {
 }
 
 TEST_F(StyleDialogs, OvalPreviewOkAndStaleSettings) {
-    TOvalis dlg(*form);
+    TOvalis& dlg = Oval();
     int renders = 0;
     dlg.OnProgress = [&] { renders += dlg.PRG == 13; };
     dlg.FormActivate();
@@ -130,15 +178,15 @@ TEST_F(StyleDialogs, OvalPreviewOkAndStaleSettings) {
     EXPECT_EQ(Doc().Selection(), layer);
     EXPECT_TRUE(layer->Scaled());
     EXPECT_TRUE(SamePixels(Doc().Base(), Doc().CleanPhoto));
-    const TBitmap32 expected = RenderOval(Doc().CleanPhoto, LoadStyleTile(tileA), dlg.S);
+    const TBitmap32 expected = RenderOval(Doc().CleanPhoto, LoadStyleTile(tileA), dlg);
     EXPECT_TRUE(SamePixels(layer->Bitmap, expected));
-    dlg.Button4Click();
+    dlg.Button1Click();
     EXPECT_EQ(renders, 1); // "Просмотр" then OK without changes renders once
 
     renders = 0;
     dlg.FormActivate();
     dlg.FViewDblClick();
-    dlg.Button4Click();
+    dlg.Button1Click();
     EXPECT_EQ(renders, 2); // a double click leaves the preview stale
 
     // Every setting makes the preview stale.
@@ -154,12 +202,12 @@ TEST_F(StyleDialogs, OvalPreviewOkAndStaleSettings) {
         change();
         EXPECT_FALSE(dlg.PreviewCurrent);
     }
-    EXPECT_EQ(dlg.S.Bg, WinColor(CodedTile(16, 1).Pixel(1, 1))); // PBut: the tile's pixel (1, 1)
+    EXPECT_EQ(dlg.Bg, WinColor(CodedTile(16, 1).Pixel(1, 1))); // PBut: the tile's pixel (1, 1)
 }
 
 TEST_F(StyleDialogs, OvalRefusesATinyPhotoAndChangesNothing) {
-    Open(MakePicture("tiny.bmp", Picture(40, 20)));
-    TOvalis dlg(*form);
+    LoadPhoto(Picture(40, 20));
+    TOvalis& dlg = Oval();
     dlg.FormActivate();
     EXPECT_EQ(test::ErrorOf([&] { dlg.Button3Click(); }), kOvalTooSmallText);
     EXPECT_EQ(Doc().Layers().Count(), 0);
