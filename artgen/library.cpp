@@ -19,6 +19,7 @@ const std::vector<Item>& Library() {
         AddPlainTextures(v);
         AddStripTextures(v);
         AddShapesAndMaps(v);
+        AddPatterns(v);
         AddSuperTiles(v);
         return v;
     }();

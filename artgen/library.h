@@ -27,6 +27,7 @@ const std::vector<Item>& Library();
 void AddPlainTextures(std::vector<Item>& out); // NTextures, Textures, MTextures
 void AddStripTextures(std::vector<Item>& out); // STextures
 void AddShapesAndMaps(std::vector<Item>& out); // SHADOWG.bmp, BLIKG.bmp, the photo-shape masks
+void AddPatterns(std::vector<Item>& out);      // Patterns: the 38 ornament tiles of simple borders
 void AddSuperTiles(std::vector<Item>& out);    // Super: moulding tiles of the artistic and oval frames
 
 // The file's bytes by its extension: .jpg (quality 92), .png (24-bit), .bmp (24-bit).
@@ -51,6 +52,13 @@ int GeneratePresets(const std::string& outDir, const std::string& photoFile);
 TBitmap32 BuildPresetPreview(const FrameSettings& s, const TBitmap32& photo,
                              const std::string& programFolder);
 
+// The frame style at catalog position `position` run on the photo through its own command (the
+// look of a few styles chosen to show them well), composed; a placeholder for a style not built.
+TBitmap32 StyleSample(int position, const TBitmap32& photo, const std::string& programFolder);
+// "MASTER/01.bmp" .. "MASTER/09.bmp": the catalog previews, 150 wide, in catalog order; the
+// patterns, textures and presets must already be in outDir.
+int GenerateMasterPreviews(const std::string& outDir, const std::string& photoFile);
+
 // The sample photos beside the program besides "coffee.png" (each with its licence note), on which
 // the review sheets build every preset once more.
 inline constexpr const char* kSamplePhotos[] = {"chelsea.png", "rocket.jpg", "svalbard.jpg"};
@@ -59,15 +67,8 @@ inline constexpr const char* kSamplePhotos[] = {"chelsea.png", "rocket.jpg", "sv
 // thumbnail numbered, with a legend text file beside each sheet.
 void WriteContactSheets(const std::string& libDir, const std::string& outDir);
 
-// The catalog previews of the artistic and oval frames: the style's own generator on the photo
-// with a "Super" tile of programFolder (ending with a separator), composed and shrunk to `width`.
-TBitmap32 ArtisticPreview(const TBitmap32& photo, const std::string& programFolder, int width);
-TBitmap32 OvalPreview(const TBitmap32& photo, const std::string& programFolder, int width);
-// Review sheets of the two styles: every "Super" tile mitred by the artistic generator on one
-// photo, and both styles on every sample photo of libDir.
-// Writes "MASTER/06.bmp" and "MASTER/07.bmp", the catalog previews of positions 5 and 6, built on
-// photoFile; the "Super" tiles must already be in outDir. Returns the number of files written.
-int GenerateSuperPreviews(const std::string& outDir, const std::string& photoFile);
+// Review sheets of the artistic and oval frames: every "Super" tile mitred by the artistic
+// generator on one photo, and both styles on every sample photo of libDir.
 void WriteSuperSheets(const std::string& libDir, const std::string& outDir);
 
 // Seams: the mean absolute difference (summed over R, G, B) between the last and the first

@@ -40,9 +40,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         int p = kv::artgen::GeneratePresets(out, photo);
-        kv::artgen::GenerateSuperPreviews(out, photo);
+        p += kv::artgen::GenerateMasterPreviews(out, photo);
         auto t2 = std::chrono::steady_clock::now();
-        std::printf("artgen: %d files in %.1f s, %d presets in %.1f s, written to %s\n", n,
+        std::printf("artgen: %d files in %.1f s, %d presets and style previews in %.1f s, written to %s\n", n,
                     std::chrono::duration<double>(t1 - t0).count(), p,
                     std::chrono::duration<double>(t2 - t1).count(), out.c_str());
         return 0;

@@ -5,8 +5,10 @@
 
 #include "core/codecs/codecs.h"
 #include "frames/presets.h"
+#include "styles/style_registry.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -130,8 +132,9 @@ void WriteContactSheets(const std::string& libDir, const std::string& outDir) {
                 // Full size around the wrap-around corner: a seam would cross the middle.
                 for (int y = 0; y < 256; ++y)
                     for (int x = 0; x < 256; ++x) {
-                        int sx = (x + pic.Width() - 128) % pic.Width(),
-                            sy = (y + pic.Height() - 128) % pic.Height();
+                        // Tiles smaller than the view (the ornaments) wrap more than once.
+                        int sx = ((x - 128) % pic.Width() + pic.Width()) % pic.Width(),
+                            sy = ((y - 128) % pic.Height() + pic.Height()) % pic.Height();
                         sheet.SetPixelS(ox + 256 + x, oy + y, pic.Pixel(sx, sy));
                     }
             } else if (it.tiling == Tiling::Horizontal) {
@@ -149,7 +152,29 @@ void WriteContactSheets(const std::string& libDir, const std::string& outDir) {
         }
         codecs::SavePNG(sheet, (fs::path(outDir) / (group + ".png")).string());
     }
+    // Every "Super" tile mitred, and the artistic and oval frames in several looks per photo.
     WriteSuperSheets(libDir, outDir);
+    // The style catalog's previews, and every style built on each sample photo.
+    std::vector<PresetSpec> styles;
+    for (const TStyleRow& r : StyleRows())
+        styles.push_back({std::string(r.Title) + (r.Make ? "" : " (placeholder)"), FrameSettings{}});
+    const fs::path master = fs::path(libDir) / "MASTER";
+    if (fs::exists(master)) {
+        WritePresetSheet(styles, fs::path(outDir) / "MASTER", [&](std::size_t k) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%02d.bmp", int(k) + 1);
+            return fs::exists(master / name) ? codecs::LoadPicture((master / name).string()) : TBitmap32();
+        });
+        for (const char* name : {"coffee.png", "chelsea.png", "rocket.jpg", "svalbard.jpg"}) {
+            const fs::path photoFile = fs::path(libDir) / name;
+            if (!fs::exists(photoFile)) continue;
+            const TBitmap32 photo = codecs::LoadPicture(photoFile.string());
+            const std::string programFolder = (fs::path(libDir) / "").string();
+            WritePresetSheet(
+                styles, fs::path(outDir) / ("Styles-" + photoFile.stem().string()),
+                [&](std::size_t k) { return PresetPreview(StyleSample(int(k), photo, programFolder)); });
+        }
+    }
     // The presets as the catalog shows them, each preview at twice its size; then the same
     // presets built on every other sample photo of the library, so a frame is judged on
     // portraits, landscapes and dark pictures too, not only on the photo it was tuned on.

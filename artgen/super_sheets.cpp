@@ -1,5 +1,5 @@
-// The artistic and oval frames' catalog previews and review sheets, all made by the styles' own
-// generators, so what is reviewed is what the editor draws.
+// Review sheets of the artistic and oval frames, made by the styles' own generators, so what is
+// reviewed is what the editor draws.
 #include "artgen/library.h"
 
 #include "core/codecs/codecs.h"
@@ -14,11 +14,6 @@ namespace kv::artgen {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The tiles the previews use.
-constexpr const char* kArtisticPreviewTile = "Super/01-gilt-acanthus.bmp";
-constexpr const char* kOvalPreviewTile = "Super/19-antique-gold-scroll.bmp";
-constexpr int kPreviewWidth = 150;
 
 TBitmap32 Resized(const TBitmap32& src, int width) {
     if (src.Empty() || src.Width() == width) return src;
@@ -86,28 +81,6 @@ std::vector<std::string> SuperTiles() {
 
 } // namespace
 
-TBitmap32 ArtisticPreview(const TBitmap32& photo, const std::string& programFolder, int width) {
-    TSuperSettings s;
-    s.Dal = 12;
-    s.Shadow = true;
-    return Resized(Artistic(Resized(photo, 4 * width), programFolder + kArtisticPreviewTile, s), width);
-}
-
-TBitmap32 OvalPreview(const TBitmap32& photo, const std::string& programFolder, int width) {
-    TOvalisSettings s;
-    s.Dal = 12;
-    return Resized(Oval(Resized(photo, 4 * width), programFolder + kOvalPreviewTile, s), width);
-}
-
-int GenerateSuperPreviews(const std::string& outDir, const std::string& photoFile) {
-    const std::string folder = (fs::path(outDir) / "").string();
-    const TBitmap32 photo = codecs::LoadPicture(photoFile);
-    fs::create_directories(fs::path(outDir) / "MASTER");
-    codecs::SaveBMP24(ArtisticPreview(photo, folder, kPreviewWidth), folder + "MASTER/06.bmp");
-    codecs::SaveBMP24(OvalPreview(photo, folder, kPreviewWidth), folder + "MASTER/07.bmp");
-    return 2;
-}
-
 void WriteSuperSheets(const std::string& libDir, const std::string& outDir) {
     const std::string folder = (fs::path(libDir) / "").string();
     const std::vector<std::string> tiles = SuperTiles();
@@ -166,7 +139,7 @@ void WriteSuperSheets(const std::string& libDir, const std::string& outDir) {
             cells.push_back({std::string("oval ") + o.tile + (o.kind == okSmooth ? " smooth" : " natural"),
                              Oval(photo, folder + o.tile, s)});
         }
-        WriteSheet(fs::path(outDir) / ("Styles-" + file.stem().string()), cells, 440, 340, 4);
+        WriteSheet(fs::path(outDir) / ("Super-styles-" + file.stem().string()), cells, 440, 340, 4);
     }
 }
 

@@ -142,7 +142,7 @@ void TSbor::Button4Click() {
     // The picker's own OK previews while this dialog shows.
     picker.OnOk = [this] {
         Texture = Owner.Frames.Panel().S.Texture;
-        Button3Click();
+        PreviewClick();
     };
     try {
         picker.Execute();
@@ -188,7 +188,7 @@ bool TSbor::PrepareFill(std::function<void(TBitmap32&)>& fill) {
     return false;
 }
 
-void TSbor::Button3Click() {
+void TSbor::PreviewClick() {
     TDocument& doc = Form.Doc;
     if (doc.CleanPhoto.Empty()) return;
     if (Cont > Wd - 1) ThrowBadValue("Cont", std::to_string(Cont), "0.." + std::to_string(Wd - 1));
@@ -201,7 +201,7 @@ void TSbor::Button3Click() {
     Form.Repaint();
 }
 
-void TSbor::Button1Click() {
+void TSbor::OkClick() {
     TDocument& doc = Form.Doc;
     if (doc.CleanPhoto.Empty()) return;
     if (Cont > Wd - 1) ThrowBadValue("Cont", std::to_string(Cont), "0.." + std::to_string(Wd - 1));

@@ -66,8 +66,8 @@ class TSbor : public TStyleDialog, public TSborSettings {
     void Button4Click(); // "Выбрать": the texture picker; its OK previews
     void UpdateObj();
 
-    void Button3Click() override;
-    void Button1Click() override;
+    void PreviewClick() override;
+    void OkClick() override;
     void SetBatchParam(std::string_view name, std::string_view value) override;
     void BatchParamsDone() override;
 

@@ -53,12 +53,12 @@ void TEButos::Build() {
     Form.Repaint();
 }
 
-void TEButos::Button3Click() {
+void TEButos::PreviewClick() {
     if (Form.Doc.CleanPhoto.Empty()) return;
     Build();
 }
 
-void TEButos::Button1Click() {
+void TEButos::OkClick() {
     if (Form.Doc.CleanPhoto.Empty()) return;
     Build();
     // The buttoned picture is the photo from now on: later adjustments refresh the clean photo.

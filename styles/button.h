@@ -33,8 +33,8 @@ class TEButos : public TStyleDialog, public TEButosSettings {
     explicit TEButos(TStyleCommands& owner) : TStyleDialog(owner) {}
     std::string DialogName() const override { return "TEButos"; }
 
-    void Button3Click() override;
-    void Button1Click() override;
+    void PreviewClick() override;
+    void OkClick() override;
     void SetBatchParam(std::string_view name, std::string_view value) override;
 
   protected:

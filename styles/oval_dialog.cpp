@@ -53,13 +53,13 @@ void TOvalis::RenderOval() {
     PlaceOvalLayer(Form.Doc, Form.Doc.CleanPhoto, picture);
 }
 
-void TOvalis::Button3Click() {
+void TOvalis::PreviewClick() {
     RenderOval();
     PreviewCurrent = true;
 }
 
 void TOvalis::FViewDblClick() {
-    Button3Click();
+    PreviewClick();
     PreviewCurrent = false;
 }
 
@@ -86,7 +86,7 @@ void TOvalis::PButClick() {
     PreviewCurrent = false;
 }
 
-void TOvalis::Button1Click() {
+void TOvalis::OkClick() {
     if (!PreviewCurrent) RenderOval();
 }
 

@@ -21,15 +21,15 @@ class TOvalis : public TStyleDialog, public TOvalisSettings {
     std::function<void()> OnProgress;
     bool PreviewCurrent = false;
 
-    void Button3Click() override; // "Просмотр"
+    void PreviewClick() override; // "Просмотр"
     void FViewDblClick();
     void FViewClick() { PreviewCurrent = false; }
     void Edit2Change(int dal); // "Размер рамки (в %)"
     void RFMChange(int index); // "Тип рамки"
     void SButClick();          // the colour dialog for "Цвет фона"
     void PButClick();          // the background colour from the selected tile
-    // "OK" (the dialog's Button4): renders unless the last preview is current.
-    void Button1Click() override;
+    // "OK" (Button4): renders unless the last preview is current.
+    void OkClick() override;
     void SetBatchParam(std::string_view name, std::string_view value) override;
 
     // The frame layer of the tile (Tile when set, else the selected one, the first when none) over

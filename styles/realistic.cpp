@@ -46,11 +46,11 @@ void TReFrames::Build() {
     Form.Repaint();
 }
 
-void TReFrames::Button3Click() {
+void TReFrames::PreviewClick() {
     Build();
 }
 
-void TReFrames::Button1Click() {
+void TReFrames::OkClick() {
     if (Form.Doc.CleanPhoto.Empty()) return;
     Build();
     Form.Doc.ClearBaseFramed();

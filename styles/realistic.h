@@ -24,8 +24,8 @@ class TReFrames : public TStyleDialog, public TReFramesSettings {
     bool TextureButtonEnabled() const;
     void Button4Click();
 
-    void Button3Click() override;
-    void Button1Click() override;
+    void PreviewClick() override;
+    void OkClick() override;
     void SetBatchParam(std::string_view name, std::string_view value) override;
 
   private:

@@ -42,19 +42,19 @@ bool TStyleCommands::RunStyle(int position, const std::function<bool(TStyleDialo
     if (caption) Form.Doc.RemoveCaptionLayer();
     if (row->Deselect) Form.Doc.Select(nullptr);
     const bool ok = show(*dialog);
-    if (ok) {
+    if (ok && row->HistoryAfterOk) {
         // The picture a step would bring back is no longer the one shown: only a step the OK
         // recorded itself stays.
         THistoryState& h = Form.Doc.History;
         h.RedoKind = kHistNone;
         if (!row->OwnHistoryStep) h.UndoKind = kHistNone;
-        if (row->StatusSize) {
-            const TBitmap32& b = Form.Doc.Base();
-            Form.Shell.StatusPanel1 = std::to_string(b.Width()) + "x" + std::to_string(b.Height());
-            Form.ShellChanged();
-        }
-        Form.ViewChanged();
     }
+    if (ok && row->StatusSize) {
+        const TBitmap32& b = Form.Doc.Base();
+        Form.Shell.StatusPanel1 = std::to_string(b.Width()) + "x" + std::to_string(b.Height());
+        Form.ShellChanged();
+    }
+    if (ok) Form.ViewChanged();
     if (caption) AddCaptionLayer();
     return ok;
 }
@@ -69,9 +69,9 @@ void TStyleCommands::RunBatchStyle(std::string_view key,
             for (const auto& [name, value] : params)
                 d.SetBatchParam(name, value);
             d.BatchParamsDone();
-            d.Button1Click();
+            d.OkClick();
         } catch (...) {
-            d.Button2Click();
+            d.CancelClick();
             d.FormClose();
             throw;
         }

@@ -12,9 +12,9 @@ bool TStyleDialog::Execute() {
     try {
         ok = Form.Platform.ShowModal(*this) == TModalResult::Ok;
         // Cancel, Esc and the window's close box alike put the document back.
-        if (!ok) Button2Click();
+        if (!ok) CancelClick();
     } catch (...) {
-        Button2Click();
+        CancelClick();
         FormClose();
         throw;
     }
@@ -27,7 +27,7 @@ void TStyleDialog::FormActivate() {
     FormActivateOwn();
 }
 
-void TStyleDialog::Button2Click() {
+void TStyleDialog::CancelClick() {
     Snapshot.Restore(Form.Doc);
     Form.Repaint();
 }

@@ -2,7 +2,9 @@
 // TStyleDialog: what every frame-style dialog shares. The style command runs it with Execute:
 // activation (the whole-document snapshot, then the dialog's own start values), the modal window,
 // and Cancel for every way of closing but OK (the close box included); the snapshot is released on
-// closing. Preview, OK and Cancel are the dialog's Button3Click, Button1Click and Button2Click.
+// closing. Each dialog maps its own "Просмотр", "OK" and "Cancel" buttons (Button3, Button1 and
+// Button2 in the simple-border, button and realistic dialogs) to PreviewClick, OkClick and
+// CancelClick.
 #include "document/mainform.h"
 #include "document/platform.h"
 #include "document/snapshot.h"
@@ -25,10 +27,10 @@ class TStyleDialog : public TDialogModel {
 
     // Activation: the snapshot, then FormActivateOwn.
     void FormActivate();
-    virtual void Button3Click() = 0; // "Просмотр"
-    virtual void Button1Click() = 0; // "OK": the result stays
+    virtual void PreviewClick() = 0; // "Просмотр"
+    virtual void OkClick() = 0;      // "OK": the result stays
     // "Cancel": the document exactly as at activation.
-    virtual void Button2Click();
+    virtual void CancelClick();
     void FormClose() { Snapshot.Release(); }
 
     // korvalis-batch: one KEY=VALUE after activation (throws kv::Error naming a bad one), then

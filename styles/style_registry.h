@@ -17,14 +17,15 @@ class TStyleDialog;
 inline const std::string kStyleComingText = "Этот стиль рамок появится в следующей версии программы.";
 
 struct TStyleRow {
-    int Position = 0;            // place in the catalog and in the "MASTER" folder's name order
-    std::string_view Title;      // caption under the catalog picture
-    std::string_view Dialog;     // the dialog class
-    std::string_view Key;        // korvalis-batch --style NAME
-    bool Deselect = false;       // the command deselects any layer before showing the dialog
-    bool CaptionSteps = true;    // the caption layer is taken off before and put back after
-    bool OwnHistoryStep = false; // OK records its own undo step, which the command keeps
-    bool StatusSize = false;     // the command writes the picture size into the status bar
+    int Position = 0;             // place in the catalog and in the "MASTER" folder's name order
+    std::string_view Title = {};  // caption under the catalog picture
+    std::string_view Dialog = {}; // the dialog class
+    std::string_view Key = {};    // korvalis-batch --style NAME
+    bool Deselect = false;        // the command deselects any layer before showing the dialog
+    bool CaptionSteps = true;     // the caption layer is taken off before and put back after
+    bool OwnHistoryStep = false;  // OK records its own undo step, which the command keeps
+    bool HistoryAfterOk = true;   // after OK the pending history kind becomes "none" (not so for oval)
+    bool StatusSize = false;      // the command writes the picture size into the status bar
     // Makes the dialog; null while the style is not built.
     std::unique_ptr<TStyleDialog> (*Make)(TStyleCommands&) = nullptr;
     // korvalis-batch: checks one KEY=VALUE without a document (throws kv::Error naming it), and

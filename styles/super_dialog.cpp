@@ -66,12 +66,12 @@ void TSuper::Framing() {
     doc.TakeBasePixels(framed);
 }
 
-void TSuper::Button3Click() {
+void TSuper::PreviewClick() {
     Framing();
     if (FITA) Form.FitToWindowClick();
 }
 
-void TSuper::Button1Click() {
+void TSuper::OkClick() {
     // The frame is made before the layers go, so a bad tile leaves the document as it was.
     Framing();
     TDocument& doc = Form.Doc;
@@ -81,7 +81,7 @@ void TSuper::Button1Click() {
     doc.MarkBaseFramed();
 }
 
-void TSuper::ShadowButtonClick() {
+void TSuper::Button1Click() {
     Form.Platform.ShowModal(ShadowDialog);
 }
 

@@ -41,12 +41,12 @@ class TSuper : public TStyleDialog, public TSuperSettings {
     TShadow ShadowDialog{*this};
 
     // "Просмотр" and a double click on a tile.
-    void Button3Click() override;
-    void FViewDblClick() { Button3Click(); }
-    // "OK" (the dialog's Button4): the frame drawn for good, layers removed, base marked as framed.
-    void Button1Click() override;
-    // "Настройка тени" (the dialog's Button1).
-    void ShadowButtonClick();
+    void PreviewClick() override;
+    void FViewDblClick() { PreviewClick(); }
+    // "OK" (Button4): the frame drawn for good, layers removed, base marked as framed.
+    void OkClick() override;
+    // "Настройка тени".
+    void Button1Click();
     void SetBatchParam(std::string_view name, std::string_view value) override;
 
     // The frame of the tile (Tile when set, else the selected one, the first when none) into the

@@ -86,9 +86,9 @@ class StyleWindow : public QDialog {
         row->addWidget(ok);
         row->addWidget(cancel);
         fLayout->addLayout(row);
-        connect(preview, &QPushButton::clicked, this, [this] { Run([this] { fModel.Button3Click(); }); });
+        connect(preview, &QPushButton::clicked, this, [this] { Run([this] { fModel.PreviewClick(); }); });
         connect(ok, &QPushButton::clicked, this, [this] {
-            if (Run([this] { fModel.Button1Click(); })) accept();
+            if (Run([this] { fModel.OkClick(); })) accept();
         });
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     }

@@ -193,10 +193,10 @@ class SuperWindow : public TileWindow {
         fFita->setObjectName(QStringLiteral("FITA"));
         fLayout->addWidget(fFita);
         auto* shadow = Button(this, QStringLiteral("Настройка тени"), "Button1");
-        AddButtons([this] { fModel.Button3Click(); }, [this] { fModel.Button1Click(); }, shadow);
+        AddButtons([this] { fModel.PreviewClick(); }, [this] { fModel.OkClick(); }, shadow);
         connect(fDal, &QSpinBox::valueChanged, this, [this](int v) { fModel.Dal = v; });
         connect(fFita, &QCheckBox::toggled, this, [this](bool on) { fModel.FITA = on; });
-        connect(shadow, &QPushButton::clicked, this, [this] { Run([this] { fModel.ShadowButtonClick(); }); });
+        connect(shadow, &QPushButton::clicked, this, [this] { Run([this] { fModel.Button1Click(); }); });
         fModel.FView.OnDblClick = [this](int) { Run([this] { fModel.FViewDblClick(); }); };
     }
     ~SuperWindow() override {
@@ -240,7 +240,7 @@ class OvalWindow : public TileWindow {
         fProgress->setRange(0, 13);
         fProgress->setTextVisible(false);
         fLayout->addWidget(fProgress);
-        AddButtons([this] { fModel.Button3Click(); }, [this] { fModel.Button1Click(); });
+        AddButtons([this] { fModel.PreviewClick(); }, [this] { fModel.OkClick(); });
         connect(fDal, &QSpinBox::valueChanged, this, [this](int v) { fModel.Edit2Change(v); });
         connect(fKind, &QComboBox::currentIndexChanged, this, [this](int i) { fModel.RFMChange(i); });
         connect(fSwatch, &QPushButton::clicked, this, [this] {

@@ -27,7 +27,7 @@ class BatchTileStyle : public BatchTest {
         platform.ModalScripts.push_back([&](TDialogModel& d) {
             auto& m = dynamic_cast<D&>(d);
             script(m);
-            m.Button1Click();
+            m.OkClick();
             return TModalResult::Ok;
         });
         EXPECT_TRUE(styles.RunStyle(position));

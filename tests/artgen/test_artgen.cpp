@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -60,6 +61,8 @@ TEST(ArtgenLibrary, FoldersHoldEnoughFilesOfTheRightKinds) {
     for (const char* name :
          {"SHADOWG.bmp", "BLIKG.bmp", "M11.jpg", "RoundRect.png", "Oval.png", "Complex.png", "Gradient.png"})
         EXPECT_EQ(paths.count(name), 1u) << name;
+    for (int n = 1; n <= 38; ++n) // the simple-border ornaments, by the number the dialog lists
+        EXPECT_EQ(paths.count("Patterns/pat" + std::to_string(n) + ".bmp"), 1u) << n;
 }
 
 TEST(ArtgenLibrary, BuildWroteEveryFileAndEachDecodesAtATextureSize) {
@@ -70,6 +73,12 @@ TEST(ArtgenLibrary, BuildWroteEveryFileAndEachDecodesAtATextureSize) {
         if (it.tiling == Tiling::None) {
             EXPECT_GE(b.Width(), 256);
             EXPECT_TRUE(IsGrey(b) || codecs::ExtensionOf(it.path) == ".jpg");
+            continue;
+        }
+        if (it.path.rfind("Patterns/", 0) == 0) {
+            // Ornament tiles repeat at their own size along a border band of a few dozen pixels.
+            EXPECT_GE(std::min(b.Width(), b.Height()), 32);
+            EXPECT_LE(std::max(b.Width(), b.Height()), 128);
             continue;
         }
         EXPECT_GE(b.Width(), 256);
@@ -288,14 +297,46 @@ TEST(ArtgenPresets, MenuFramesMatchTheirCaptions) {
     EXPECT_LE(thin.Thicka, 4);
 }
 
-// The artistic and oval previews are the styles' own output: a frame around the photo (the corner
-// is the moulding's, not the photo's) at the catalog's width.
-TEST(ArtgenStylePreviews, ArtisticAndOvalPreviewsAreBuilt) {
+// The catalog shows what each style really makes: a built style's preview is that style run on
+// the sample photo; the others are placeholders, and the nine files sort in catalog order.
+TEST(ArtgenMaster, PreviewsAreTheStylesOwnResultsInCatalogOrder) {
+    const TBitmap32 photo = codecs::LoadPicture(BinPath("coffee.png"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(BinPath("MASTER")))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 9u);
+    EXPECT_EQ(names.front(), "01.bmp");
+    EXPECT_EQ(names.back(), "09.bmp");
+    const TBitmap32 borders = codecs::LoadPicture(BinPath("MASTER/01.bmp"));
+    TBitmap32 expect = PresetPreview(StyleSample(0, photo, BinPath("")));
+    expect.ResetAlpha();
+    TBitmap32 got = borders;
+    got.ResetAlpha();
+    EXPECT_TRUE(got.Width() == expect.Width() && got.Height() == expect.Height());
+    bool same = got.Width() == expect.Width();
+    for (int y = 0; same && y < got.Height(); ++y)
+        for (int x = 0; same && x < got.Width(); ++x)
+            same = got.Pixel(x, y) == expect.Pixel(x, y);
+    EXPECT_TRUE(same);
+    // A placeholder is grey: no pixel carries colour.
+    const TBitmap32 light = codecs::LoadPicture(BinPath("MASTER/03.bmp"));
+    for (int y = 0; y < light.Height(); y += 7)
+        for (int x = 0; x < light.Width(); x += 7) {
+            const TColor32 c = light.Pixel(x, y);
+            ASSERT_EQ(RedComponent(c), BlueComponent(c));
+        }
+}
+
+// The artistic and oval previews are those styles' own output, in colour (not placeholders).
+TEST(ArtgenMaster, ArtisticAndOvalPreviewsAreBuiltByTheirStyles) {
     for (const char* name : {"MASTER/06.bmp", "MASTER/07.bmp"}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(fs::exists(BinPath(name)));
-        TBitmap32 b = codecs::LoadPicture(BinPath(name));
-        EXPECT_EQ(b.Width(), 150);
-        EXPECT_GT(b.Height(), 60);
+        const TBitmap32 b = codecs::LoadPicture(BinPath(name));
+        int coloured = 0;
+        for (int y = 0; y < b.Height(); y += 3)
+            for (int x = 0; x < b.Width(); x += 3)
+                coloured += RedComponent(b.Pixel(x, y)) != BlueComponent(b.Pixel(x, y));
+        EXPECT_GT(coloured, 100);
     }
 }

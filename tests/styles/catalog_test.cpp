@@ -125,9 +125,9 @@ TEST_F(Catalog, CancelAndTheCloseBoxRestoreTheWholeDocument) {
     for (bool closeBox : {false, true}) {
         Script<TSbor>(
             [closeBox](TSbor& s) {
-                s.Button3Click();
+                s.PreviewClick();
                 EXPECT_EQ(s.Form.Doc.Base().Width(), 40 + 2 * s.Wd);
-                if (!closeBox) s.Button2Click();
+                if (!closeBox) s.CancelClick();
             },
             TModalResult::Cancel);
         EXPECT_FALSE(styles->RunStyle(0));
@@ -156,8 +156,7 @@ TEST_F(Catalog, OkClearsRedoAndKeepsOnlyTheStepTheStyleRecorded) {
     TDocument& doc = form->Doc;
     doc.History.UndoKind = kHistEffect;
     doc.History.RedoKind = kHistEffect;
-    Script<TDialogModel>([](TDialogModel& d) { dynamic_cast<TStyleDialog&>(d).Button1Click(); },
-                         TModalResult::Ok);
+    Script<TDialogModel>([](TDialogModel& d) { dynamic_cast<TStyleDialog&>(d).OkClick(); }, TModalResult::Ok);
     EXPECT_TRUE(styles->RunStyle(1)); // button effect: no step of its own
     EXPECT_EQ(doc.History.UndoKind, kHistNone);
     EXPECT_EQ(doc.History.RedoKind, kHistNone);
@@ -165,8 +164,7 @@ TEST_F(Catalog, OkClearsRedoAndKeepsOnlyTheStepTheStyleRecorded) {
     int captions = 0;
     styles->NadpisChecked = [] { return true; };
     styles->RenderCaptionLayer = [&] { ++captions; };
-    Script<TDialogModel>([](TDialogModel& d) { dynamic_cast<TStyleDialog&>(d).Button1Click(); },
-                         TModalResult::Ok);
+    Script<TDialogModel>([](TDialogModel& d) { dynamic_cast<TStyleDialog&>(d).OkClick(); }, TModalResult::Ok);
     EXPECT_TRUE(styles->RunStyle(0)); // simple borders record "holst"
     EXPECT_EQ(doc.History.UndoKind, kHistHolst);
     EXPECT_EQ(captions, 1);

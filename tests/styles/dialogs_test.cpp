@@ -48,7 +48,7 @@ TEST_F(StyleDialogs, ArtisticPreviewAndOk) {
     EXPECT_EQ(dlg.FView.Count(), 2);
     dlg.FormActivate();
     dlg.FView.SetSelected(1);
-    dlg.Button3Click();
+    dlg.PreviewClick();
     const TBitmap32 expected = Framing(Doc().CleanPhoto, LoadStyleTile(tileB), dlg);
     EXPECT_TRUE(SamePixels(Doc().Base(), expected));
     EXPECT_EQ(Doc().Base().Width(), 240); // B = 20
@@ -56,9 +56,9 @@ TEST_F(StyleDialogs, ArtisticPreviewAndOk) {
     // A layer from earlier work: hidden by the preview, gone after OK.
     TBitmapLayer& l = Doc().Layers().Add<TBitmapLayer>();
     l.Bitmap.SetSize(10, 10);
-    dlg.Button3Click();
+    dlg.PreviewClick();
     EXPECT_FALSE(Doc().Layers()[0].Visible());
-    dlg.Button1Click();
+    dlg.OkClick();
     EXPECT_EQ(Doc().Layers().Count(), 0);
     EXPECT_TRUE(Doc().BaseFramed());
     EXPECT_TRUE(SamePixels(Doc().Base(), expected));
@@ -96,28 +96,29 @@ TEST_F(StyleDialogs, CancelRestoresTheWholeDocument) {
         EXPECT_EQ(Doc().Selection(), la);
         EXPECT_TRUE(Doc().BaseFramed());
     };
-    Script<TSuper>([](TSuper& d) { d.Button3Click(); }, TModalResult::Cancel);
+    Script<TSuper>([](TSuper& d) { d.PreviewClick(); }, TModalResult::Cancel);
     EXPECT_FALSE(styles->RunStyle(5));
     expectAsBefore("artistic");
-    Script<TOvalis>([](TOvalis& d) { d.Button3Click(); }, TModalResult::Cancel);
+    Script<TOvalis>([](TOvalis& d) { d.PreviewClick(); }, TModalResult::Cancel);
     EXPECT_FALSE(styles->RunStyle(6));
     expectAsBefore("oval");
 }
 
 TEST_F(StyleDialogs, OkThroughTheStyleCommand) {
     Doc().History.UndoKind = kHistEffect;
-    Script<TSuper>([](TSuper& d) { d.Button1Click(); }, TModalResult::Ok);
+    Script<TSuper>([](TSuper& d) { d.OkClick(); }, TModalResult::Ok);
     EXPECT_TRUE(styles->RunStyle(5));
     EXPECT_TRUE(Doc().BaseFramed());
     EXPECT_EQ(Doc().History.UndoKind, kHistNone);
     EXPECT_EQ(Doc().Base().Width(), 240);
 
+    // The oval command leaves the history as it was.
     Doc().History.UndoKind = kHistEffect;
-    Script<TOvalis>([](TOvalis& d) { d.Button1Click(); }, TModalResult::Ok);
+    Script<TOvalis>([](TOvalis& d) { d.OkClick(); }, TModalResult::Ok);
     EXPECT_TRUE(styles->RunStyle(6));
     ASSERT_EQ(Doc().Layers().Count(), 1);
     EXPECT_EQ(Doc().Layers()[0].Tag, kTagOvalFrame);
-    EXPECT_EQ(Doc().History.UndoKind, kHistNone);
+    EXPECT_EQ(Doc().History.UndoKind, kHistEffect);
 }
 
 TEST_F(StyleDialogs, UnreadableTileChangesNothing) {
@@ -129,8 +130,8 @@ TEST_F(StyleDialogs, UnreadableTileChangesNothing) {
     dlg.FormActivate();
     dlg.FView.SetDirectory(Prog("Super")); // read again with the bad file
     dlg.FView.SetSelected(2);
-    EXPECT_THROW(dlg.Button3Click(), std::exception);
-    EXPECT_THROW(dlg.Button1Click(), std::exception);
+    EXPECT_THROW(dlg.PreviewClick(), std::exception);
+    EXPECT_THROW(dlg.OkClick(), std::exception);
     EXPECT_TRUE(SamePixels(Doc().Base(), before));
     ASSERT_EQ(Doc().Layers().Count(), 1);
     EXPECT_TRUE(Doc().Layers()[0].Visible());
@@ -140,7 +141,7 @@ TEST_F(StyleDialogs, UnreadableTileChangesNothing) {
     oval.FormActivate();
     oval.FView.SetDirectory(Prog("Super"));
     oval.FView.SetSelected(2);
-    EXPECT_THROW(oval.Button3Click(), std::exception);
+    EXPECT_THROW(oval.PreviewClick(), std::exception);
     EXPECT_THROW(oval.PButClick(), std::exception);
     EXPECT_TRUE(SamePixels(Doc().Base(), before));
     EXPECT_EQ(Doc().Layers().Count(), 1);
@@ -170,7 +171,7 @@ TEST_F(StyleDialogs, OvalPreviewOkAndStaleSettings) {
     int renders = 0;
     dlg.OnProgress = [&] { renders += dlg.PRG == 13; };
     dlg.FormActivate();
-    dlg.Button3Click();
+    dlg.PreviewClick();
     ASSERT_EQ(Doc().Layers().Count(), 1);
     auto* layer = dynamic_cast<TBitmapLayer*>(&Doc().Layers()[0]);
     ASSERT_NE(layer, nullptr);
@@ -180,13 +181,13 @@ TEST_F(StyleDialogs, OvalPreviewOkAndStaleSettings) {
     EXPECT_TRUE(SamePixels(Doc().Base(), Doc().CleanPhoto));
     const TBitmap32 expected = RenderOval(Doc().CleanPhoto, LoadStyleTile(tileA), dlg);
     EXPECT_TRUE(SamePixels(layer->Bitmap, expected));
-    dlg.Button1Click();
+    dlg.OkClick();
     EXPECT_EQ(renders, 1); // "Просмотр" then OK without changes renders once
 
     renders = 0;
     dlg.FormActivate();
     dlg.FViewDblClick();
-    dlg.Button1Click();
+    dlg.OkClick();
     EXPECT_EQ(renders, 2); // a double click leaves the preview stale
 
     // Every setting makes the preview stale.
@@ -197,7 +198,7 @@ TEST_F(StyleDialogs, OvalPreviewOkAndStaleSettings) {
                  dlg.SButClick();
              },
              [&] { dlg.PButClick(); }}) {
-        dlg.Button3Click();
+        dlg.PreviewClick();
         EXPECT_TRUE(dlg.PreviewCurrent);
         change();
         EXPECT_FALSE(dlg.PreviewCurrent);
@@ -209,7 +210,7 @@ TEST_F(StyleDialogs, OvalRefusesATinyPhotoAndChangesNothing) {
     LoadPhoto(Picture(40, 20));
     TOvalis& dlg = Oval();
     dlg.FormActivate();
-    EXPECT_EQ(test::ErrorOf([&] { dlg.Button3Click(); }), kOvalTooSmallText);
+    EXPECT_EQ(test::ErrorOf([&] { dlg.PreviewClick(); }), kOvalTooSmallText);
     EXPECT_EQ(Doc().Layers().Count(), 0);
     EXPECT_EQ(Doc().Base().Width(), 40);
 }

@@ -29,7 +29,7 @@ TEST_F(Styles, SimpleBordersOn800x600StartAt67And5AndOkDrawsTheWorkedPicture) {
             s.Edit1Change(67);
             s.Edit2Change(RoundRatioI(67, 14));
             s.Color = 0x000000FF; // red contour
-            s.Button1Click();
+            s.OkClick();
         },
         TModalResult::Ok);
     ASSERT_TRUE(styles->RunStyle(0));
@@ -84,18 +84,18 @@ TEST_F(Styles, SimpleBordersCheckTheirFilesBeforeChangingAnything) {
     s.FormActivate();
     s.FillClick(TBorderFill::Ornament);
     s.ListView1Select(0); // pat1.bmp does not exist
-    EXPECT_THROW(s.Button3Click(), std::exception);
+    EXPECT_THROW(s.PreviewClick(), std::exception);
     EXPECT_TRUE(SamePixels(doc.Base(), Picture(30, 20)));
     s.ListView1Select(1);
-    s.Button3Click();
+    s.PreviewClick();
     EXPECT_EQ(doc.Base().Pixel(0, 0), Picture(3, 2, 7).Pixel(0, 0));
     EXPECT_EQ(doc.Base().Pixel(4, 1), Picture(3, 2, 7).Pixel(1, 1)); // Wd 2: the top band
-    s.Button2Click();
+    s.CancelClick();
     // A texture that was never chosen: the message, and nothing changes.
     s.FillClick(TBorderFill::Texture);
     s.Texture.clear();
     platform.MessageAnswers.push_back(TMsgAnswer::Ok);
-    s.Button1Click();
+    s.OkClick();
     EXPECT_EQ(platform.TextsOf("MessageBox"), std::vector<std::string>{kChooseTextureText});
     EXPECT_TRUE(SamePixels(doc.Base(), Picture(30, 20)));
     EXPECT_EQ(doc.History.UndoKind, kHistNone);
@@ -109,8 +109,8 @@ TEST_F(Styles, BordersAndButtonOnAnEmptyCleanPhotoDoNothing) {
     for (int position : {0, 1}) {
         auto* d = styles->Dialog(position);
         d->FormActivate();
-        d->Button3Click();
-        d->Button1Click();
+        d->PreviewClick();
+        d->OkClick();
         EXPECT_TRUE(SamePixels(doc.Base(), Picture(30, 20)));
         d->FormClose();
     }
@@ -146,12 +146,12 @@ TEST_F(Styles, ButtonOkKeepsTheSizeClearsTheMarkerAndCancelRestores) {
     TDocument& doc = form->Doc;
     doc.MarkBaseFramed();
     auto& b = styles->DialogOf<TEButos>(1);
-    Script<TEButos>([](TEButos& d) { d.Button3Click(); }, TModalResult::Cancel);
+    Script<TEButos>([](TEButos& d) { d.PreviewClick(); }, TModalResult::Cancel);
     styles->RunStyle(1);
     EXPECT_EQ(b.Glub, 16); // round(4800 / 60) limited to 16
     EXPECT_TRUE(SamePixels(doc.Base(), photo));
     EXPECT_TRUE(doc.BaseFramed());
-    Script<TEButos>([](TEButos& d) { d.Button1Click(); }, TModalResult::Ok);
+    Script<TEButos>([](TEButos& d) { d.OkClick(); }, TModalResult::Ok);
     styles->RunStyle(1);
     TBitmap32 expect(photo);
     RaiseRings(expect, ButtonRings(60, 40, b));
@@ -173,9 +173,9 @@ TEST_F(Styles, RealisticPreviewsStartFromTheCleanPhotoAndCancelBringsBackTheStar
     Script<TReFrames>(
         [&](TReFrames& d) {
             d.Cont = 20;
-            d.Button3Click();
+            d.PreviewClick();
             d.Cont = 10;
-            d.Button3Click();
+            d.PreviewClick();
             once = d.Form.Doc.Base();
         },
         TModalResult::Cancel);
