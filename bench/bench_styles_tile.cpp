@@ -148,12 +148,20 @@ void BM_RenderOval24MP(benchmark::State& state) {
     state.counters["memcpy_ratio"] = totalMs / n / copy;
 }
 
-BENCHMARK(BM_Framing24MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+// Three runs each, so the first touch of the freshly allocated pictures is not the whole figure.
+BENCHMARK(BM_Framing24MP)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_RenderOval24MP)
     ->Arg(1)
     ->Arg(0)
     ->ArgName("threads")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace

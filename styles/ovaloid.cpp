@@ -96,22 +96,25 @@ void PlaceQuarter(TBitmap32& dst, TBitmap32& src, const TOvalGeometry& g, int ox
     src.SetDrawMode(dmOpaque);
     StretchTransfer(dst, to, src, from);
 
-    const int W = dst.Width(), H = dst.Height();
-    auto inside = [&](long long x, long long y) { return x >= 0 && y >= 0 && x < W && y < H; };
+    // Every read and write stays inside the picture: each row's range is clipped once.
+    const long long W = dst.Width(), H = dst.Height();
     const long long m = RoundHalfEven(R * s + p), cEnd = RoundHalfEven(R * s);
-    ParallelRows(rR + 1, std::size_t(cEnd + 1), [&](int b, int e) {
-        for (int y = b; y < e; ++y)
-            for (long long c = 0; c <= cEnd; ++c)
-                if (inside(m + c, y + 10) && inside(m - c - 1, y + 10))
-                    dst.SetPixel(int(m + c), y + 10, dst.Pixel(int(m - c - 1), y + 10));
+    const long long cLast = std::min({cEnd, m - 1, W - 1 - m});
+    ParallelRows(rR + 1, std::size_t(std::max(0LL, cLast + 1)), [&](int b, int e) {
+        for (int y = b; y < e; ++y) {
+            if (y + 10 >= H) continue;
+            TColor32* row = dst.ScanLine(y + 10);
+            for (long long c = std::max(0LL, -m); c <= cLast; ++c)
+                row[m + c] = row[m - c - 1];
+        }
     });
-    const long long x0 = RoundHalfEven(p), x1 = RoundHalfEven(2 * R * s + p);
+    const long long x0 = std::max(0LL, RoundHalfEven(p)), x1 = std::min(W - 1, RoundHalfEven(2 * R * s + p));
+    if (x1 < x0) return;
     ParallelRows(rR + 1, std::size_t(x1 - x0 + 1), [&](int b, int e) {
         for (int y = b; y < e; ++y) {
-            const long long to_y = rR + y + 10, from_y = rR - y - 1 + 10;
-            for (long long x = x0; x <= x1; ++x)
-                if (inside(x, to_y) && inside(x, from_y))
-                    dst.SetPixel(int(x), int(to_y), dst.Pixel(int(x), int(from_y)));
+            const long long toY = rR + y + 10, fromY = rR - y - 1 + 10;
+            if (toY < 0 || toY >= H || fromY < 0 || fromY >= H) continue;
+            std::copy_n(dst.ScanLine(int(fromY)) + x0, x1 - x0 + 1, dst.ScanLine(int(toY)) + x0);
         }
     });
 }
