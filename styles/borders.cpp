@@ -69,10 +69,15 @@ TBitmap32 BorderIt(const TBitmap32& photo, const TSborSettings& s,
     TBitmap32 b(W0 + 2 * wd, H0 + 2 * wd); // all pixels 0
     if (fill) fill(b);
     b.FillRectS(wd - c, wd - c, wd + W0 + c, wd + H0 + c, Color32FromWinColor(s.Color));
-    TBitmap32 p(photo);
-    p.SetDrawMode(dmOpaque);
-    p.SetMasterAlpha(255);
-    BlockTransfer(b, wd, wd, p);
+    // The photo goes in opaque; a copy only when its own drawing properties would blend it.
+    if (photo.DrawMode() == dmOpaque && photo.MasterAlpha() == 255) {
+        BlockTransfer(b, wd, wd, photo);
+    } else {
+        TBitmap32 p(photo);
+        p.SetDrawMode(dmOpaque);
+        p.SetMasterAlpha(255);
+        BlockTransfer(b, wd, wd, p);
+    }
     if (s.Relief) {
         const int n = BorderReliefRings(b.Width());
         std::vector<TRaiseRing> rings;
@@ -84,7 +89,7 @@ TBitmap32 BorderIt(const TBitmap32& photo, const TSborSettings& s,
 }
 
 TSbor::TSbor(TStyleCommands& owner) : TStyleDialog(owner) {
-    // The ornament list: each pattern drawn at twice its size into a 16 x 16 icon.
+    // The ornament list: each pattern shrunk into a 16 x 16 icon.
     const std::string folder = Form.Platform.ProgramFolder();
     Icons.resize(kPatternCount);
     for (int n = 1; n <= kPatternCount; ++n) {
@@ -97,7 +102,10 @@ TSbor::TSbor(TStyleCommands& owner) : TStyleDialog(owner) {
         TBitmap32& icon = Icons[std::size_t(n - 1)];
         icon.SetSize(16, 16);
         pat.SetDrawMode(dmOpaque);
-        StretchTransfer(icon, TRect{0, 0, 2 * pat.Width(), 2 * pat.Height()}, pat, pat.BoundsRect());
+        pat.SetStretchFilter(sfLinear);
+        // The whole tile in the icon: the ornaments are tiles of several motifs, and a corner of
+        // one drawn at twice its size would show little more than the ground.
+        StretchTransfer(icon, icon.BoundsRect(), pat, pat.BoundsRect());
     }
     UpdateObj();
 }

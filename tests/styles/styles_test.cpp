@@ -187,6 +187,16 @@ TEST_F(Styles, RealisticPreviewsStartFromTheCleanPhotoAndCancelBringsBackTheStar
     EXPECT_TRUE(SamePixels(doc.Base(), once));
     EXPECT_EQ(once.Width(), FramedSize(80, 60, 80, frames->Panel().S, 8).Width);
     EXPECT_EQ(r.Cont, 10);
+
+    // A moulding texture that cannot be read: the loader's error, and the picture stays.
+    frames->Panel().S.Fill = TFrameFill::Textura;
+    frames->Panel().S.RTX = 2;
+    frames->Panel().S.Texture = Prog("NoSuchTexture.jpg");
+    doc.SetBasePixels(start);
+    r.FormActivate();
+    EXPECT_THROW(r.PreviewClick(), std::exception);
+    EXPECT_TRUE(SamePixels(doc.Base(), start));
+    r.FormClose();
 }
 
 } // namespace
