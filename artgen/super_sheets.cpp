@@ -131,7 +131,7 @@ void WriteSuperSheets(const std::string& libDir, const std::string& outDir) {
         } ovals[] = {{"Super/03-egg-and-dart.bmp", okNatural, 0x00FFFFFF},
                      {"Super/07-oak-carved-leaves.bmp", okNatural, 0x00203040},
                      {"Super/18-gilt-rosettes.bmp", okSmooth, 0x00E0E8F0},
-                     {"Super/15-black-lacquer-silver.bmp", okNatural, 0x00101010}};
+                     {"Super/15-black-lacquer-silver.bmp", okNatural, 0x00D8DCE0}};
         for (const auto& o : ovals) {
             TOvalisSettings s;
             s.RFM = o.kind;

@@ -257,6 +257,10 @@ TEST(RenderOval, RefusesPicturesWithoutRoomForARing) {
         EXPECT_EQ(test::ErrorOf([&] { RenderOval(Photo(w, h), tile, s); }), kOvalTooSmallText)
             << w << "x" << h;
     EXPECT_EQ(RenderOval(Photo(12, 28), tile, s).Width(), 12);
+    // The smallest ring is one row thick: "Гладкая" reads column 0 of a one-pixel tile.
+    s.RFM = okSmooth;
+    EXPECT_EQ(RenderOval(Photo(12, 28), tile, s).Height(), 28);
+    EXPECT_EQ(OvalGeometry(12, 28, 1).T, 1);
 }
 
 TEST(RenderOval, ThickRingsAreLimitedAndStaySolid) {
