@@ -2,8 +2,8 @@
 
 #include "core/error.h"
 #include "document/mainform.h"
-
 #include "styles/super_dialog.h"
+
 #include <algorithm>
 
 namespace kv {
