@@ -20,6 +20,7 @@ const std::vector<Item>& Library() {
         AddStripTextures(v);
         AddShapesAndMaps(v);
         AddPatterns(v);
+        AddSuperTiles(v);
         return v;
     }();
     return items;

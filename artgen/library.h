@@ -28,6 +28,7 @@ void AddPlainTextures(std::vector<Item>& out); // NTextures, Textures, MTextures
 void AddStripTextures(std::vector<Item>& out); // STextures
 void AddShapesAndMaps(std::vector<Item>& out); // SHADOWG.bmp, BLIKG.bmp, the photo-shape masks
 void AddPatterns(std::vector<Item>& out);      // Patterns: the 38 ornament tiles of simple borders
+void AddSuperTiles(std::vector<Item>& out);    // Super: moulding tiles of the artistic and oval frames
 
 // The file's bytes by its extension: .jpg (quality 92), .png (24-bit), .bmp (24-bit).
 codecs::Bytes Encode(const std::string& path, const TBitmap32& bmp);
@@ -69,6 +70,10 @@ inline constexpr const char* kSamplePhotos[] = {"chelsea.png", "rocket.jpg", "sv
 // Review sheets: one PNG per folder of libDir (and one for the loose maps and masks), each
 // thumbnail numbered, with a legend text file beside each sheet.
 void WriteContactSheets(const std::string& libDir, const std::string& outDir);
+
+// Review sheets of the artistic and oval frames: every "Super" tile mitred by the artistic
+// generator on one photo, and both styles on every sample photo of libDir.
+void WriteSuperSheets(const std::string& libDir, const std::string& outDir);
 
 // Seams: the mean absolute difference (summed over R, G, B) between the last and the first
 // column (row) of a picture, against the same figure for neighbouring columns (rows) inside it:

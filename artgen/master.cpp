@@ -74,6 +74,8 @@ TBitmap32 StyleSample(int position, const TBitmap32& photo, const std::string& p
     std::vector<std::pair<std::string, std::string>> params;
     if (row->Key == "borders")
         params = {{"Fill", "Ornament"}, {"Pattern", "1"}, {"Relief", "1"}, {"Color", "E8D9A8"}};
+    if (row->Key == "artistic") params = {{"Tile", "01-gilt-acanthus.bmp"}, {"Dal", "12"}, {"Shadow", "1"}};
+    if (row->Key == "oval") params = {{"Tile", "19-antique-gold-scroll.bmp"}, {"Dal", "12"}};
     if (row->Key == "realistic") {
         frames.Panel().S = RealisticLook(programFolder);
         params = {{"Cont", "12"}};

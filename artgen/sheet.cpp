@@ -152,9 +152,8 @@ void WriteContactSheets(const std::string& libDir, const std::string& outDir) {
         }
         codecs::SavePNG(sheet, (fs::path(outDir) / (group + ".png")).string());
     }
-    // The presets as the catalog shows them, each preview at twice its size; then the same
-    // presets built on every other sample photo of the library, so a frame is judged on
-    // portraits, landscapes and dark pictures too, not only on the photo it was tuned on.
+    // Every "Super" tile mitred, and the artistic and oval frames in several looks per photo.
+    WriteSuperSheets(libDir, outDir);
     // The style catalog's previews, and every style built on each sample photo.
     std::vector<PresetSpec> styles;
     for (const TStyleRow& r : StyleRows())
@@ -176,6 +175,9 @@ void WriteContactSheets(const std::string& libDir, const std::string& outDir) {
                 [&](std::size_t k) { return PresetPreview(StyleSample(int(k), photo, programFolder)); });
         }
     }
+    // The presets as the catalog shows them, each preview at twice its size; then the same
+    // presets built on every other sample photo of the library, so a frame is judged on
+    // portraits, landscapes and dark pictures too, not only on the photo it was tuned on.
     const fs::path presets = fs::path(libDir) / "Presets";
     if (!fs::exists(presets)) return;
     const auto specs = PresetSpecs(libDir);

@@ -2,7 +2,9 @@
 
 #include "styles/borders.h"
 #include "styles/button.h"
+#include "styles/oval_dialog.h"
 #include "styles/realistic.h"
+#include "styles/super_dialog.h"
 
 namespace kv {
 
@@ -36,9 +38,22 @@ const TStyleRow kRows[] = {
     {.Position = 2, .Title = "Лёгкие рамки", .Dialog = "TLites"},
     {.Position = 3, .Title = "Рамки из масок", .Dialog = "TMaski"},
     {.Position = 4, .Title = "Векторные рамки", .Dialog = "TVectora"},
-    {.Position = 5, .Title = "Художественные", .Dialog = "TSuper"},
+    {.Position = 5,
+     .Title = "Художественные",
+     .Dialog = "TSuper",
+     .Key = "artistic",
+     .Make = Make<TSuper>,
+     .CheckParam = CheckParamOf<TSuperSettings>,
+     .KeyList = KeyListOf<TSuperSettings>},
     // The oval command neither deselects nor touches the history after OK.
-    {.Position = 6, .Title = "Овальные рамки", .Dialog = "TOvalis", .HistoryAfterOk = false},
+    {.Position = 6,
+     .Title = "Овальные рамки",
+     .Dialog = "TOvalis",
+     .Key = "oval",
+     .HistoryAfterOk = false,
+     .Make = Make<TOvalis>,
+     .CheckParam = CheckParamOf<TOvalisSettings>,
+     .KeyList = KeyListOf<TOvalisSettings>},
     {.Position = 7, .Title = "Детские рамки", .Dialog = "TClasa"},
     {.Position = 8,
      .Title = "Реалистичные рамки",

@@ -8,6 +8,7 @@
 #include "ui/qt_platform.h"
 #include "ui/save_dialogs.h"
 #include "ui/style_dialogs.h"
+#include "ui/style_tile_dialogs.h"
 
 namespace kv::ui {
 
@@ -20,6 +21,7 @@ void RegisterDialogWindows(QtPlatform& platform, TFrameCommands& frames, TEffect
     RegisterAdjustDialogs(platform, adjust);
     RegisterPrintDialogs(platform);
     RegisterStyleDialogs(platform);
+    RegisterTileStyleDialogs(platform);
 }
 
 } // namespace kv::ui

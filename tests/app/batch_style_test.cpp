@@ -109,7 +109,7 @@ TEST_F(BatchStyle, KeyMistakesAreUsageErrorsNamingThem) {
         std::string err;
     } cases[] = {
         {{"--style", "nonesuch", "-o", out, in},
-         "korvalis-batch: unknown style \"nonesuch\" (use borders, button, realistic)\n"},
+         "korvalis-batch: unknown style \"nonesuch\" (use borders, button, artistic, oval, realistic)\n"},
         {{"--style", "borders:Wd=0", "-o", out, in},
          "korvalis-batch: --style borders: Wd expects a whole number 1..1000, got \"0\"\n"},
         {{"--style", "button:Depth=3", "-o", out, in},

@@ -51,6 +51,7 @@ TEST(ArtgenLibrary, FoldersHoldEnoughFilesOfTheRightKinds) {
     EXPECT_GE(n["STextures"], 10);
     EXPECT_GE(n["MTextures"], 8);
     EXPECT_GE(n["Textures"], 12);
+    EXPECT_GE(n["Super"], 24);
     std::set<std::string> paths;
     for (const Item& it : Library()) {
         EXPECT_TRUE(paths.insert(it.path).second) << "duplicate " << it.path;
@@ -324,4 +325,17 @@ TEST(ArtgenMaster, PreviewsAreTheStylesOwnResultsInCatalogOrder) {
             const TColor32 c = light.Pixel(x, y);
             ASSERT_EQ(RedComponent(c), BlueComponent(c));
         }
+}
+
+// The artistic and oval previews are those styles' own output, in colour (not placeholders).
+TEST(ArtgenMaster, ArtisticAndOvalPreviewsAreBuiltByTheirStyles) {
+    for (const char* name : {"MASTER/06.bmp", "MASTER/07.bmp"}) {
+        SCOPED_TRACE(name);
+        const TBitmap32 b = codecs::LoadPicture(BinPath(name));
+        int coloured = 0;
+        for (int y = 0; y < b.Height(); y += 3)
+            for (int x = 0; x < b.Width(); x += 3)
+                coloured += RedComponent(b.Pixel(x, y)) != BlueComponent(b.Pixel(x, y));
+        EXPECT_GT(coloured, 100);
+    }
 }

@@ -70,7 +70,7 @@ TEST(StyleRegistry, NineRowsInCatalogOrderWithTheBuiltOnesReachableByKey) {
     EXPECT_EQ(StyleAt(8)->Dialog, "TReFrames");
     EXPECT_EQ(FindStyle("borders")->Position, 0);
     EXPECT_EQ(FindStyle("nonesuch"), nullptr);
-    EXPECT_EQ(StyleKeyList(" "), "borders button realistic");
+    EXPECT_EQ(StyleKeyList(" "), "borders button artistic oval realistic");
 }
 
 // A document with everything a Cancel must bring back.
