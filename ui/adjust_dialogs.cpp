@@ -1,5 +1,6 @@
 #include "ui/adjust_dialogs.h"
 
+#include "core/progress.h"
 #include "ui/guarded.h"
 #include "ui/qt_platform.h"
 
@@ -606,6 +607,7 @@ QDialog* MakeProGeomo(TProGeomo& m, TPlatform& platform, QWidget* parent) {
     // The outline crawls while the window waits for the user.
     auto* crawl = new QTimer(d);
     QObject::connect(crawl, &QTimer::timeout, d, [&m, &platform, refresh] {
+        if (progress::InPump()) return; // long work is showing its progress: the outline waits
         Guarded(platform, [&] { m.ApplicationIdle(); });
         refresh();
     });

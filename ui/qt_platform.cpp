@@ -3,6 +3,7 @@
 #include "frames/text/text_raster.h"
 
 #include "core/error.h"
+#include "core/progress.h"
 #include "print/pdf/pdf_page.h"
 #include "ui/fullscreen_view.h"
 #include "ui/help_window.h"
@@ -546,8 +547,14 @@ void QtPlatform::ProcessMessages() {
 }
 
 void QtPlatform::StartTimer(int milliseconds, std::function<void()> fn) {
-    // Like every other event, an error from the timer's work is shown in a message box.
-    QTimer::singleShot(std::max(0, milliseconds), qApp, [this, fn = std::move(fn)] {
+    // Like every other event, an error from the timer's work is shown in a message box. A timer that
+    // falls due while long work shows its progress waits until that work is done: it must not open a
+    // dialog or touch the document half-way.
+    QTimer::singleShot(std::max(0, milliseconds), qApp, [this, fn = std::move(fn)]() mutable {
+        if (progress::InPump()) {
+            StartTimer(50, std::move(fn));
+            return;
+        }
         try {
             if (fn) fn();
         } catch (const std::exception& e) {

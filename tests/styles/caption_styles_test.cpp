@@ -4,6 +4,8 @@
 #include "styles/style_registry.h"
 #include "tests/styles/style_fixture.h"
 
+#include <filesystem>
+
 namespace kv::testing {
 namespace {
 
@@ -23,6 +25,11 @@ TEST_F(CaptionStyles, CaptionSurvivesEveryStyle) {
         grey.Clear(Gray32(128));
         codecs::SaveBMP24(grey, Prog(map));
     }
+    // The artistic and oval frames draw from the moulding tiles.
+    std::filesystem::create_directories(Prog("Super"));
+    TBitmap32 tile(16, 16);
+    tile.Clear(Color32(150, 110, 60));
+    codecs::SaveBMP24(tile, Prog("Super/a.bmp"));
     StartWith(Picture(90, 60));
     TTexter& t = frames->Texter();
     t.Rtf.SetText("Подпись");
