@@ -46,7 +46,7 @@ sanitizer_env=(
   ASAN_OPTIONS=detect_leaks=1:strict_init_order=1
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 )
-asan_suites="core_tests document_tests effects_tests adjust_tests frames_tests app_tests artgen_tests ui_tests"
+asan_suites="core_tests document_tests effects_tests adjust_tests frames_tests styles_tests print_tests app_tests artgen_tests ui_tests"
 stage "ASan+UBSan build"
 cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON \
       -DKV_BUILD_BENCH=OFF >/dev/null
