@@ -71,6 +71,7 @@ void Play(TBytes data, const std::string& name, const TPrepared& p, TPlayer& pl)
         pl.S.MapMode = 8;
         pl.S.WinOrgX = b.left(), pl.S.WinOrgY = b.top(), pl.S.WinExtX = b.width(), pl.S.WinExtY = b.height();
         pl.S.VpOrgX = 0, pl.S.VpOrgY = 0, pl.S.VpExtX = pl.OutW, pl.S.VpExtY = pl.OutH;
+        pl.WmfUnitX = pl.OutW / b.width(), pl.WmfUnitY = pl.OutH / b.height();
         PlayWmf(data, name, p.Wmf, pl);
     }
 }

@@ -91,6 +91,8 @@ class TPlayer {
     bool Measuring() const { return fPainter == nullptr; }
     QRectF MeasuredBounds;   // logical units when measuring
     bool TextAllowed = true; // fonts need a QGuiApplication
+    // WMF: output pixels per unit of the placeable box, for viewport origins.
+    double WmfUnitX = 1, WmfUnitY = 1;
 
     // Mapping.
     QTransform PageTransform() const;

@@ -142,11 +142,16 @@ void PlayRecord(std::uint16_t fn, const TRecord& r, TPlayer& pl) {
             s.WinExtY = s.WinExtY * yn / yd, s.WinExtX = s.WinExtX * xn / xd;
         break;
     }
+    // The viewport's extent is the picture; its origin moves the drawing, in units of the box.
     case 0x020D:
-    case 0x020E:
+        s.VpOrgY = p.I(0) * pl.WmfUnitY, s.VpOrgX = p.I(1) * pl.WmfUnitX;
+        break;
     case 0x0211:
+        s.VpOrgY += p.I(0) * pl.WmfUnitY, s.VpOrgX += p.I(1) * pl.WmfUnitX;
+        break;
+    case 0x020E:
     case 0x0412:
-        break; // the viewport is the picture
+        break;
     case 0x0213:
         pl.LineTo(QPointF(p.I(1), p.I(0)));
         break;
