@@ -437,7 +437,9 @@ void PlayRecord(std::uint32_t type, const TRecord& r, TPlayer& pl) {
         double sw = dw, sh = dh;
         if (type == 77 || type == 114 || type == 116) sw = r.I32(100), sh = r.I32(104);
         const bool alpha = type == 114 && ((rop >> 24) & 1);
-        QImage img = Dib(r, offBmi, cbBmi, offBits, cbBits, alpha);
+        // The checking pass needs no pixels.
+        QImage img = pl.Measuring() ? QImage(1, 1, QImage::Format_ARGB32)
+                                    : Dib(r, offBmi, cbBmi, offBits, cbBits, alpha);
         if (img.isNull()) break;
         int constAlpha = -1;
         std::uint32_t op = rop;
@@ -466,7 +468,8 @@ void PlayRecord(std::uint32_t type, const TRecord& r, TPlayer& pl) {
         std::uint32_t rop = 0x00CC0020;
         if (type == 81) rop = r.U32(68), dw = r.I32(72), dh = r.I32(76);
         int sign = 1;
-        QImage img = Dib(r, offBmi, cbBmi, offBits, cbBits, false, &sign);
+        QImage img = pl.Measuring() ? QImage(1, 1, QImage::Format_ARGB32)
+                                    : Dib(r, offBmi, cbBmi, offBits, cbBits, false, &sign);
         if (img.isNull()) break;
         // Source rows count from the bottom of a bottom-up DIB.
         const double top = sign > 0 ? img.height() - sy - sh : sy;

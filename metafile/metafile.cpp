@@ -105,6 +105,7 @@ void Render(TBytes data, const std::string& name, int width, int height, TBitmap
         // Every record is read once without drawing first, so a damaged file is refused before a
         // pixel changes.
         TPlayer check(nullptr, limits, width, height);
+        check.CountWork = true;
         Play(data, name, p, check);
     }
     EnsureGuiApplication();

@@ -31,6 +31,9 @@ struct TLimits {
     int MaxPathElements = 1 << 21;
     std::size_t MaxObjects = 65536;
     int MaxRegionRects = 1 << 14;
+    // Pixels all drawing operations may touch together, in whole pictures: about a thousand
+    // full-picture fills.
+    double MaxWorkPictures = 1000;
 };
 
 // The format and natural size; throws for a file that is not a metafile or whose size exceeds the

@@ -285,7 +285,7 @@ void TPlayer::ResetClip() {
 }
 
 void TPlayer::CombineClip(const QPainterPath& dev, int mode) {
-    if (Measuring()) return;
+    if (Measuring() && !CountWork) return; // the checking pass combines too: its limits apply
     QPainterPath whole;
     whole.addRect(QRectF(-1, -1, OutW + 2, OutH + 2));
     const QPainterPath current = S.Clipped ? S.Clip : whole;
@@ -404,6 +404,18 @@ QPen TPlayer::MakePen(double& w) const {
     return pen;
 }
 
+double TPlayer::ClippedArea(const QRectF& d) const {
+    const QRectF r = d.normalized().intersected(QRectF(0, 0, OutW, OutH));
+    return r.isValid() ? r.width() * r.height() : 0;
+}
+
+void TPlayer::AddWork(double pixels) {
+    if (!CountWork) return;
+    Work += std::max(pixels, 0.0) + 16; // every operation costs something
+    if (Work > Limits.MaxWorkPictures * OutW * OutH + 1e6)
+        throw Error("the metafile draws too much to finish in reasonable time");
+}
+
 void TPlayer::Measure(const QRectF& r) {
     if (!std::isfinite(r.left()) || !std::isfinite(r.right()) || !std::isfinite(r.top()) ||
         !std::isfinite(r.bottom()))
@@ -412,7 +424,11 @@ void TPlayer::Measure(const QRectF& r) {
 }
 
 void TPlayer::FillDevice(const QPainterPath& dev, const TBrush& brush) {
-    if (Measuring() || Skip() || dev.isEmpty() || !Reasonable(dev.controlPointRect())) return;
+    if (Skip() || dev.isEmpty() || !Reasonable(dev.controlPointRect())) return;
+    if (Measuring()) {
+        AddWork(ClippedArea(dev.controlPointRect()));
+        return;
+    }
     ApplyClip();
     if (brush.Style == 2) { // hatched: the background first when it is opaque
         if (S.BkMode == 2) fPainter->fillPath(dev, S.BkColor);
@@ -429,10 +445,15 @@ void TPlayer::FillDevice(const QPainterPath& dev, const TBrush& brush) {
 }
 
 void TPlayer::StrokeDevice(const QPainterPath& dev) {
-    if (Measuring() || Skip() || S.Pen.Null || dev.isEmpty() || !Reasonable(dev.controlPointRect())) return;
-    ApplyClip();
+    if (Skip() || S.Pen.Null || dev.isEmpty() || !Reasonable(dev.controlPointRect())) return;
     double w = 1;
     QPen pen = MakePen(w);
+    if (Measuring()) {
+        const QRectF r = dev.controlPointRect().adjusted(-w, -w, w, w);
+        AddWork(std::min(ClippedArea(r), dev.length() * w));
+        return;
+    }
+    ApplyClip();
     if (S.Rop2 == 1) pen.setColor(Qt::black);
     if (S.Rop2 == 16) pen.setColor(Qt::white);
     fPainter->strokePath(dev, pen);
@@ -443,7 +464,7 @@ void TPlayer::DrawShape(const QPainterPath& logical, bool fill, bool stroke) {
     if (!Finite(f)) return;
     if (Measuring()) {
         Measure(logical.controlPointRect());
-        return;
+        if (!CountWork) return;
     }
     QPainterPath dev = f.map(logical);
     if (InPath) {
@@ -635,7 +656,7 @@ void TPlayer::FillRegion(const QPainterPath& logical, const TBrush& brush) {
     if (!Finite(f)) return;
     if (Measuring()) {
         Measure(logical.controlPointRect());
-        return;
+        if (!CountWork) return;
     }
     if (!brush.Null) FillDevice(f.map(logical), brush);
 }
@@ -645,7 +666,7 @@ void TPlayer::FrameRegion(const QPainterPath& logical, const TBrush& brush, doub
     if (!Finite(f) || brush.Null) return;
     if (Measuring()) {
         Measure(logical.controlPointRect());
-        return;
+        if (!CountWork) return;
     }
     const QPainterPath dev = f.map(logical);
     QPainterPathStroker st;
@@ -660,7 +681,7 @@ void TPlayer::PatBlt(double x, double y, double w, double h, std::uint32_t rop) 
     if (!Finite(f)) return;
     if (Measuring()) {
         Measure(p.controlPointRect());
-        return;
+        if (!CountWork) return;
     }
     const QPainterPath dev = f.map(p);
     TBrush b;
@@ -674,6 +695,10 @@ void TPlayer::PatBlt(double x, double y, double w, double h, std::uint32_t rop) 
     case 0x00AA0029:
         return;        // destination unchanged
     case 0x00550009: { // DSTINVERT
+        if (Measuring()) {
+            AddWork(ClippedArea(dev.controlPointRect()));
+            return;
+        }
         ApplyClip();
         fPainter->save();
         fPainter->setCompositionMode(QPainter::RasterOp_NotDestination);
@@ -697,6 +722,8 @@ void TPlayer::Text(QPointF ref, const QString& text, const std::vector<double>& 
     if (useCp || (S.TextAlign & 1)) ref = S.Cur;
     if (Measuring()) {
         Measure(QRectF(ref, QSizeF(1, 1)));
+        const double h = std::abs(double(S.Font.Height)) * std::hypot(f.m21(), f.m22());
+        if (std::isfinite(h)) AddWork(std::min(h * h * double(text.size()), OutW * OutH));
         return;
     }
     if (Skip()) return;
@@ -860,6 +887,7 @@ void TPlayer::Bitmap(const QImage& image, QRectF src, double dx, double dy, doub
     if (!Finite(f)) return;
     if (Measuring()) {
         Measure(QRectF(dx, dy, dw, dh).normalized());
+        if (Finite(f)) AddWork(ClippedArea(f.mapRect(QRectF(dx, dy, dw, dh))));
         return;
     }
     if (image.isNull() || dw == 0 || dh == 0) return;
@@ -903,6 +931,7 @@ void TPlayer::GradientRect(const TVertex& a, const TVertex& b, bool vertical) {
     p.addRect(QRectF(a.P, b.P).normalized());
     if (Measuring()) {
         Measure(p.controlPointRect());
+        AddWork(ClippedArea(f.mapRect(p.controlPointRect())));
         return;
     }
     const QPainterPath dev = f.map(p);
@@ -923,6 +952,7 @@ void TPlayer::GradientTriangle(const TVertex& a, const TVertex& b, const TVertex
     p.moveTo(a.P), p.lineTo(b.P), p.lineTo(c.P), p.closeSubpath();
     if (Measuring()) {
         Measure(p.controlPointRect());
+        AddWork(ClippedArea(f.mapRect(p.controlPointRect())));
         return;
     }
     const QPointF A = f.map(a.P), B = f.map(b.P), C = f.map(c.P);

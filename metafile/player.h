@@ -91,6 +91,12 @@ class TPlayer {
     bool Measuring() const { return fPainter == nullptr; }
     QRectF MeasuredBounds;   // logical units when measuring
     bool TextAllowed = true; // fonts need a QGuiApplication
+    // The checking pass (no painter) adds up the pixels the drawing would touch and refuses a file
+    // that would take too long to draw.
+    bool CountWork = false;
+    double Work = 0;
+    void AddWork(double pixels);
+    double ClippedArea(const QRectF& device) const;
     // WMF: output pixels per unit of the placeable box, for viewport origins.
     double WmfUnitX = 1, WmfUnitY = 1;
 

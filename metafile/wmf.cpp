@@ -360,7 +360,7 @@ void PlayRecord(std::uint16_t fn, const TRecord& r, TPlayer& pl) {
         const double sh = p.I(3), sw = p.I(4), sy = p.I(5), sx = p.I(6), dh = p.I(7), dw = p.I(8),
                      dy = p.I(9), dx = p.I(10);
         int sign = 1;
-        const QImage img = DibAt(r, 6 + 2 * 11, &sign);
+        const QImage img = pl.Measuring() ? QImage(1, 1, QImage::Format_ARGB32) : DibAt(r, 6 + 2 * 11, &sign);
         if (img.isNull()) break;
         const double top = sign > 0 ? img.height() - sy - sh : sy;
         pl.Bitmap(img, QRectF(sx, top, sw, sh), dx, dy, dw, dh, rop);
@@ -390,7 +390,7 @@ void PlayRecord(std::uint16_t fn, const TRecord& r, TPlayer& pl) {
             sh = dh, sw = dw;
             dib = 6 + 2 * 8;
         }
-        const QImage img = DibAt(r, dib);
+        const QImage img = pl.Measuring() ? QImage(1, 1, QImage::Format_ARGB32) : DibAt(r, dib);
         if (img.isNull()) break;
         pl.Bitmap(img, QRectF(sx, sy, sw, sh), dx, dy, dw, dh, rop);
         break;
@@ -398,7 +398,7 @@ void PlayRecord(std::uint16_t fn, const TRecord& r, TPlayer& pl) {
     case 0x0D33: { // SETDIBTODEV: usage, scans, start, yDib, xDib, h, w, yDest, xDest, DIB
         const double sy = p.I(3), sx = p.I(4), h = p.I(5), w = p.I(6), dy = p.I(7), dx = p.I(8);
         int sign = 1;
-        const QImage img = DibAt(r, 6 + 2 * 9, &sign);
+        const QImage img = pl.Measuring() ? QImage(1, 1, QImage::Format_ARGB32) : DibAt(r, 6 + 2 * 9, &sign);
         if (img.isNull()) break;
         const double top = sign > 0 ? img.height() - sy - h : sy;
         pl.Bitmap(img, QRectF(sx, top, w, h), dx, dy, w, h, 0x00CC0020);

@@ -228,6 +228,15 @@ TEST(MetafileSafety, HostileFilesAreRefusedCleanly) {
     TLimits shortPaths;
     shortPaths.MaxPathElements = 8;
     refuse(good, "too many path points", shortPaths);
+    // Drawing that would take too long at the size asked is refused before a pixel changes.
+    TLimits lazy;
+    lazy.MaxWorkPictures = 0.05;
+    TBitmap32 large(4000, 2000);
+    large.Clear(0);
+    EXPECT_NE(ErrorOf([&] { Render(good, "large", 4000, 2000, large, lazy); }).find("draws too much"),
+              std::string::npos);
+    EXPECT_EQ(large.Pixel(100, 80), 0u);
+    EXPECT_NO_THROW(Render(good, "large", 400, 200, large, lazy)); // small enough
     // Not a metafile at all.
     refuse(codecs::Bytes(100, 0x41), "not a metafile");
     // A second header in the middle.
