@@ -490,6 +490,7 @@ void PlayRecord(std::uint32_t type, const TRecord& r, TPlayer& pl) {
         o.Font.Underline = r.U8(33) != 0;
         o.Font.StrikeOut = r.U8(34) != 0;
         o.Font.Charset = r.U8(35);
+        o.Font.PitchAndFamily = r.U8(39);
         std::vector<char16_t> face;
         for (std::size_t i = 0; i < 32 && r.Has(40 + 2 * i, 2); ++i) {
             const char16_t c = char16_t(r.U16(40 + 2 * i));

@@ -3,6 +3,7 @@
 #include "core/codecs/codecs.h"
 #include "core/error.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainterPathStroker>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace kv::metafile {
 
@@ -31,6 +34,69 @@ bool Reasonable(const QRectF& r) {
            std::isfinite(r.bottom()) && std::abs(r.left()) < kCoordLimit &&
            std::abs(r.right()) < kCoordLimit && std::abs(r.top()) < kCoordLimit &&
            std::abs(r.bottom()) < kCoordLimit;
+}
+
+// The installed family a face name stands for: the face itself when it is installed, else the
+// usual substitute for the common faces of the system the files come from, else a family of the
+// kind the font asks for (serif, sans, fixed pitch). Only installed families reach the font
+// machinery: a face name from a file never starts a search of its own (the font matcher keeps
+// what such searches find for the rest of the run, so hostile names would pile up).
+QString InstalledFamily(const QString& face, int pitchAndFamily) {
+    static std::mutex lock;
+    static QStringList families;
+    static std::map<QString, QString> known;
+    std::lock_guard<std::mutex> g(lock);
+    if (families.isEmpty()) {
+        families = QFontDatabase::families();
+        static const char* const subs[][2] = {
+            {"arial", "Liberation Sans"},
+            {"helvetica", "Liberation Sans"},
+            {"arial narrow", "Liberation Sans Narrow"},
+            {"tahoma", "DejaVu Sans"},
+            {"verdana", "DejaVu Sans"},
+            {"segoe ui", "DejaVu Sans"},
+            {"calibri", "Carlito"},
+            {"ms sans serif", "Liberation Sans"},
+            {"microsoft sans serif", "Liberation Sans"},
+            {"ms shell dlg", "Liberation Sans"},
+            {"times new roman", "Liberation Serif"},
+            {"times", "Liberation Serif"},
+            {"georgia", "DejaVu Serif"},
+            {"cambria", "Caladea"},
+            {"ms serif", "Liberation Serif"},
+            {"book antiqua", "P052"},
+            {"palatino linotype", "P052"},
+            {"bookman old style", "URW Bookman"},
+            {"century gothic", "URW Gothic"},
+            {"courier new", "Liberation Mono"},
+            {"courier", "Liberation Mono"},
+            {"consolas", "DejaVu Sans Mono"},
+            {"lucida console", "DejaVu Sans Mono"},
+            {"fixedsys", "DejaVu Sans Mono"},
+            {"terminal", "DejaVu Sans Mono"},
+            {"symbol", "Standard Symbols PS"},
+        };
+        for (const auto& s : subs)
+            known[QString::fromLatin1(s[0])] = QString::fromLatin1(s[1]);
+    }
+    auto installed = [&](const QString& f) {
+        for (const QString& have : families)
+            if (have.compare(f, Qt::CaseInsensitive) == 0) return have;
+        return QString();
+    };
+    if (!face.isEmpty()) {
+        if (QString f = installed(face); !f.isEmpty()) return f;
+        auto it = known.find(face.trimmed().toLower());
+        if (it != known.end())
+            if (QString f = installed(it->second); !f.isEmpty()) return f;
+    }
+    const char* kind = "Liberation Sans";
+    if ((pitchAndFamily & 3) == 1 || (pitchAndFamily & 0xF0) == 0x30)
+        kind = "Liberation Mono";
+    else if ((pitchAndFamily & 0xF0) == 0x10)
+        kind = "Liberation Serif";
+    if (QString f = installed(QString::fromLatin1(kind)); !f.isEmpty()) return f;
+    return families.isEmpty() ? QString() : families.front();
 }
 
 Qt::BrushStyle HatchStyle(int hatch) {
@@ -751,7 +817,7 @@ void TPlayer::Text(QPointF ref, const QString& text, const std::vector<double>& 
 
     // The font in output pixels: the height along the logical y axis, the width along x.
     const double sy = std::hypot(f.m21(), f.m22()), sx = std::hypot(f.m11(), f.m12());
-    QFont font(S.Font.Face.isEmpty() ? QStringLiteral("Arial") : S.Font.Face);
+    QFont font(InstalledFamily(S.Font.Face, S.Font.PitchAndFamily));
     font.setStyleStrategy(QFont::PreferAntialias);
     font.setWeight(S.Font.Weight >= 600                        ? QFont::Bold
                    : S.Font.Weight > 0 && S.Font.Weight <= 300 ? QFont::Light

@@ -41,6 +41,7 @@ struct TFontDef {
     int Height = 0, Width = 0, Escapement = 0, Weight = 400;
     bool Italic = false, Underline = false, StrikeOut = false;
     int Charset = 1;
+    int PitchAndFamily = 0;
     QString Face;
 };
 

@@ -316,6 +316,7 @@ void PlayRecord(std::uint16_t fn, const TRecord& r, TPlayer& pl) {
         o.Font.Underline = r.U8(17) != 0;
         o.Font.StrikeOut = r.U8(18) != 0;
         o.Font.Charset = r.U8(19);
+        o.Font.PitchAndFamily = r.U8(23);
         std::string face;
         for (std::size_t i = 24; i < 24 + 32 && r.Has(i, 1); ++i) {
             const std::uint8_t c = r.U8(i);

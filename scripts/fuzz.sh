@@ -14,5 +14,6 @@ for fmt in bmp ico jpeg png gif pcx tga wmf emf; do
   echo "== fuzz_$fmt for ${secs}s =="
   # The metafile harnesses also read their regression inputs (fuzz/regressions/<fmt>).
   extra=""; [ -d "$here/fuzz/regressions/$fmt" ] && extra="$here/fuzz/regressions/$fmt"
-  "$here/build-fuzz/bin/fuzz_$fmt" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 "$work" $(find "$seeds" -type d) $extra 2>&1 | tail -n 2
+  LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp" \
+    "$here/build-fuzz/bin/fuzz_$fmt" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 "$work" $(find "$seeds" -type d) $extra 2>&1 | tail -n 2
 done

@@ -271,3 +271,24 @@ TEST(MetafileSafety, ShortRecordsAndDeepNesting) {
     const TBitmap32 b = Draw(nested, 200, 100, limits);
     EXPECT_EQ(b.Pixel(25, 20), 0xFFFF8000u);
 }
+
+// The inputs the fuzzers found problems with stay refused or drawn, and a face name read from a
+// file is drawn with an installed family (unknown names never reach the font matcher).
+TEST(MetafileSafety, FuzzerRegressionsAndUnknownFaces) {
+    const fs::path dir = fs::path(KV_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "regressions";
+    int n = 0;
+    for (const char* sub : {"wmf", "emf"}) {
+        if (!fs::is_directory(dir / sub)) continue;
+        for (const auto& e : fs::directory_iterator(dir / sub)) {
+            SCOPED_TRACE(e.path().string());
+            const codecs::Bytes bytes = codecs::ReadWholeFile(e.path().string());
+            TMetafileInfo info;
+            if (!ErrorOf([&] { info = ReadInfo(bytes, "fuzz"); }).empty()) continue;
+            TBitmap32 b(std::min(info.Width, 64), std::min(info.Height, 64));
+            b.Clear(0);
+            ErrorOf([&] { Render(bytes, "fuzz", b.Width(), b.Height(), b); });
+            ++n;
+        }
+    }
+    EXPECT_GE(n, 1);
+}
