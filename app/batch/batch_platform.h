@@ -3,8 +3,9 @@
 // message box becomes an error for the file being processed, a modal dialog is confirmed at once
 // (the caller has set the dialog's values), pending messages need no handling, and the open dialog
 // answers with the file the batch is working on. Printing goes to a PDF page when the batch asked
-// for one. What a batch cannot do (print otherwise, use the clipboard, draw text or metafiles)
-// fails with a clear error; everything else is the quiet platform's.
+// for one; metafiles are drawn with QtGui, no display needed. What a batch cannot do (print
+// otherwise, use the clipboard, draw text) fails with a clear error; everything else is the quiet
+// platform's.
 #include "app/batch/batch.h"
 #include "document/quiet_platform.h"
 #include "print/pdf/pdf_page.h"
