@@ -20,6 +20,7 @@ const std::vector<Item>& Library() {
         AddStripTextures(v);
         AddShapesAndMaps(v);
         AddPatterns(v);
+        AddStyleArtwork(v);
         return v;
     }();
     return items;

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
         auto t0 = std::chrono::steady_clock::now();
         int n = kv::artgen::GenerateLibrary(out, 0);
         n += kv::artgen::GenerateVectorFrames(out);
+        kv::artgen::WriteStyleArtworkNotes(out);
         auto t1 = std::chrono::steady_clock::now();
         if (!fs::exists(photo)) {
             std::fprintf(stderr, "artgen: no sample photo %s, presets not built\n", photo.c_str());

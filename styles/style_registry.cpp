@@ -2,7 +2,10 @@
 
 #include "styles/borders.h"
 #include "styles/button.h"
+#include "styles/lite.h"
+#include "styles/masks.h"
 #include "styles/realistic.h"
+#include "styles/vector.h"
 
 namespace kv {
 
@@ -12,8 +15,7 @@ template <class D> std::unique_ptr<TStyleDialog> Make(TStyleCommands& c) {
     return std::make_unique<D>(c);
 }
 
-// Catalog order. The mask, children's, light and vector frames come in a later version: their
-// rows have no dialog yet.
+// Catalog order. A row without Make is a style of a later version.
 const TStyleRow kRows[] = {
     {.Position = 0,
      .Title = "Простые границы",
@@ -33,13 +35,37 @@ const TStyleRow kRows[] = {
      .Make = Make<TEButos>,
      .CheckParam = CheckParamOf<TEButosSettings>,
      .KeyList = KeyListOf<TEButosSettings>},
-    {.Position = 2, .Title = "Лёгкие рамки", .Dialog = "TLites"},
-    {.Position = 3, .Title = "Рамки из масок", .Dialog = "TMaski"},
-    {.Position = 4, .Title = "Векторные рамки", .Dialog = "TVectora"},
+    {.Position = 2,
+     .Title = "Лёгкие рамки",
+     .Dialog = "TLites",
+     .Key = "lite",
+     .Make = Make<TLites>,
+     .CheckParam = CheckLiteParam,
+     .KeyList = KeyListOf<TLiteSettings>},
+    {.Position = 3,
+     .Title = "Рамки из масок",
+     .Dialog = "TMaski",
+     .Key = "mask",
+     .Make = Make<TMaski>,
+     .CheckParam = CheckMaskiParam,
+     .KeyList = KeyListOf<TMaskiSettings>},
+    {.Position = 4,
+     .Title = "Векторные рамки",
+     .Dialog = "TVectora",
+     .Key = "vector",
+     .Make = Make<TVectora>,
+     .CheckParam = CheckVectoraParam,
+     .KeyList = KeyListOf<TVectoraSettings>},
     {.Position = 5, .Title = "Художественные", .Dialog = "TSuper"},
     // The oval command neither deselects nor touches the history after OK.
     {.Position = 6, .Title = "Овальные рамки", .Dialog = "TOvalis", .HistoryAfterOk = false},
-    {.Position = 7, .Title = "Детские рамки", .Dialog = "TClasa"},
+    {.Position = 7,
+     .Title = "Детские рамки",
+     .Dialog = "TClasa",
+     .Key = "children",
+     .Make = Make<TClasa>,
+     .CheckParam = CheckLiteParam,
+     .KeyList = KeyListOf<TLiteSettings>},
     {.Position = 8,
      .Title = "Реалистичные рамки",
      .Dialog = "TReFrames",
