@@ -5,10 +5,21 @@
 #include "core/error.h"
 #include "metafile/metafile.h"
 
+#include <QFontDatabase>
+#include <QStringList>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+
+// Qt and fontconfig read the font configuration once, on first use, and keep what they read for
+// the whole run; that happens here, before any input, so the leak checks see only what inputs do.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    kv::metafile::EnsureGuiApplication();
+    (void)QFontDatabase::families();
+    return 0;
+}
 
 inline int FuzzMetafile(const std::uint8_t* data, std::size_t size) {
     kv::metafile::EnsureGuiApplication();

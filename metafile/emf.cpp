@@ -454,8 +454,25 @@ void PlayRecord(std::uint32_t type, const TRecord& r, TPlayer& pl) {
                     if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
             }
             op = 0x00CC0020;
-        } else if (type == 78)
-            op = 0x00CC0020; // the mask is not applied: the source is copied
+        } else if (type == 78) {
+            // The monochrome mask: where it is 0 the destination stays (the usual background
+            // operation), where it is 1 the source is copied.
+            const QImage mask =
+                pl.Measuring() ? QImage() : Dib(r, r.U32(112), r.U32(116), r.U32(120), r.U32(124));
+            const int mx = r.I32(100), my = r.I32(104);
+            if (!mask.isNull())
+                for (int y = 0; y < img.height(); ++y) {
+                    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+                    const int yy = y - int(sy) + my;
+                    for (int x = 0; x < img.width(); ++x) {
+                        const int xx = x - int(sx) + mx;
+                        const bool on = xx >= 0 && yy >= 0 && xx < mask.width() && yy < mask.height() &&
+                                        (mask.pixel(xx, yy) & 0xFFFFFF) != 0;
+                        if (!on) line[x] = 0;
+                    }
+                }
+            op = 0x00CC0020;
+        }
         pl.Bitmap(img, QRectF(sx, sy, sw, sh), dx, dy, dw, dh, op, constAlpha);
         break;
     }

@@ -818,7 +818,9 @@ void TPlayer::Text(QPointF ref, const QString& text, const std::vector<double>& 
     // The font in output pixels: the height along the logical y axis, the width along x.
     const double sy = std::hypot(f.m21(), f.m22()), sx = std::hypot(f.m11(), f.m12());
     QFont font(InstalledFamily(S.Font.Face, S.Font.PitchAndFamily));
-    font.setStyleStrategy(QFont::PreferAntialias);
+    // No merging of other fonts for missing characters: the families chosen cover the scripts the
+    // files use here, and Qt 6.4 keeps every fallback search it makes for the rest of the run.
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoFontMerging));
     font.setWeight(S.Font.Weight >= 600                        ? QFont::Bold
                    : S.Font.Weight > 0 && S.Font.Weight <= 300 ? QFont::Light
                                                                : QFont::Normal);

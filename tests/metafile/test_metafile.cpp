@@ -272,9 +272,8 @@ TEST(MetafileSafety, ShortRecordsAndDeepNesting) {
     EXPECT_EQ(b.Pixel(25, 20), 0xFFFF8000u);
 }
 
-// The inputs the fuzzers found problems with stay refused or drawn, and a face name read from a
-// file is drawn with an installed family (unknown names never reach the font matcher).
-TEST(MetafileSafety, FuzzerRegressionsAndUnknownFaces) {
+// The inputs the fuzzers found problems with (fuzz/regressions) are refused or drawn without harm.
+TEST(MetafileSafety, FuzzerRegressionsStayHarmless) {
     const fs::path dir = fs::path(KV_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "regressions";
     int n = 0;
     for (const char* sub : {"wmf", "emf"}) {
