@@ -26,7 +26,8 @@ void PaintBy(FImage& img, float x0, float y0, float x1, float y1, const Sdf& sdf
 }
 
 void Paint(FImage& img, float x0, float y0, float x1, float y1, const Sdf& sdf, RGB c, float alpha) {
-    PaintBy(img, x0, y0, x1, y1, sdf, [c](float, float) { return c; }, alpha);
+    PaintBy(
+        img, x0, y0, x1, y1, sdf, [c](float, float) { return c; }, alpha);
 }
 
 float SdCircle(float x, float y, float cx, float cy, float r) {

@@ -31,7 +31,8 @@ void Line(FImage& img, float ax, float ay, float bx, float by, float width, RGB 
 void Star(FImage& img, float cx, float cy, float r, RGB c, int points = 5, float turn = 0);
 void Heart(FImage& img, float cx, float cy, float s, RGB c);
 // The outline of a rounded rectangle: a line of `width` along it.
-void BoxLine(FImage& img, float cx, float cy, float hw, float hh, float r, float width, RGB c, float alpha = 1);
+void BoxLine(FImage& img, float cx, float cy, float hw, float hh, float r, float width, RGB c,
+             float alpha = 1);
 
 // Opaque pixels, rounded, no dither: flat areas stay exactly one colour.
 TBitmap32 ToBitmapExact(const FImage& img);

@@ -113,9 +113,9 @@ TBitmap32 MaskHeart() {
 }
 TBitmap32 MaskCloud() {
     return GreyMask([](float x, float y) {
-        static const float c[][3] = {{240, 200, 120}, {150, 190, 80},  {330, 190, 85},  {190, 130, 80},
-                                     {290, 130, 85},  {110, 240, 60},  {370, 240, 60},  {240, 255, 85},
-                                     {240, 120, 70},  {160, 260, 60},  {320, 260, 60}};
+        static const float c[][3] = {{240, 200, 120}, {150, 190, 80}, {330, 190, 85}, {190, 130, 80},
+                                     {290, 130, 85},  {110, 240, 60}, {370, 240, 60}, {240, 255, 85},
+                                     {240, 120, 70},  {160, 260, 60}, {320, 260, 60}};
         float d = 1e9f;
         for (const auto& k : c)
             d = std::min(d, SdCircle(x, y, k[0], k[1], k[2]));
@@ -289,8 +289,8 @@ TBitmap32 KidsBalloons() {
         const RGB c = BrightOf(i);
         Line(img, x, y + 30, x + float(rng.Range(-10, 10)), y + 70, 2, Hex(0x555555));
         Paint(
-            img, x - 26, y - 34, x + 26, y + 34, [=](float px, float py) { return SdEllipse(px, py, x, y, 24, 31); },
-            c);
+            img, x - 26, y - 34, x + 26, y + 34,
+            [=](float px, float py) { return SdEllipse(px, py, x, y, 24, 31); }, c);
         Disc(img, x - 8, y - 12, 6, Hex(0xFFFFFF), 0.7f);
         Line(img, x - 4, y + 31, x + 4, y + 31, 5, c);
     });
@@ -301,7 +301,8 @@ TBitmap32 KidsStars() {
     const Window w{265, 178, 30};
     FImage img = Canvas({});
     VerticalGradient(img, Hex(0x14205A), Hex(0x2E3F8F));
-    AroundBand(90, 201, w, [&](float x, float y, Rng& r) { Disc(img, x, y, float(r.Range(1, 2.5)), Hex(0xFFFFFF)); });
+    AroundBand(90, 201, w,
+               [&](float x, float y, Rng& r) { Disc(img, x, y, float(r.Range(1, 2.5)), Hex(0xFFFFFF)); });
     Disc(img, 70, 70, 44, Hex(0xFFE680));
     Disc(img, 92, 58, 40, Hex(0x14205A)); // the crescent's shadow
     Rng rng(202);
@@ -309,7 +310,8 @@ TBitmap32 KidsStars() {
         if (i == 0) return; // the moon's corner
         const float r = float(rng.Range(16, 28));
         Star(img, x + float(rng.Range(-10, 10)), y + float(rng.Range(-10, 10)), r,
-             i % 3 == 0 ? Hex(0xFFD23F) : (i % 3 == 1 ? Hex(0xFFF3A8) : Hex(0xFFB347)), 5, float(rng.Range(-0.4, 0.4)));
+             i % 3 == 0 ? Hex(0xFFD23F) : (i % 3 == 1 ? Hex(0xFFF3A8) : Hex(0xFFB347)), 5,
+             float(rng.Range(-0.4, 0.4)));
     });
     return Finish(img, w, 6, Hex(0xFFF3A8));
 }
@@ -321,7 +323,8 @@ void Bear(FImage& img, float x, float y, float s, RGB fur) {
     Disc(img, x + 0.75f * s, y - 0.75f * s, 0.2f * s, Hex(0xF7C6A0));
     Disc(img, x, y, s, fur);
     Paint(
-        img, x - s, y, x + s, y + s, [=](float px, float py) { return SdEllipse(px, py, x, y + 0.35f * s, 0.45f * s, 0.33f * s); },
+        img, x - s, y, x + s, y + s,
+        [=](float px, float py) { return SdEllipse(px, py, x, y + 0.35f * s, 0.45f * s, 0.33f * s); },
         Hex(0xF7DDC2));
     Disc(img, x - 0.36f * s, y - 0.18f * s, 0.1f * s, Hex(0x222222));
     Disc(img, x + 0.36f * s, y - 0.18f * s, 0.1f * s, Hex(0x222222));
@@ -345,7 +348,9 @@ TBitmap32 KidsTrain() {
     const Window w{255, 160, 20};
     FImage img = Canvas({});
     VerticalGradient(img, Hex(0x9ED8FF), Hex(0xE6F6FF));
-    Paint(img, 0, kArtH - 120, kArtW, kArtH, [](float, float y) { return float(kArtH - 112) - y; }, Hex(0x7CCB5A));
+    Paint(
+        img, 0, kArtH - 120, kArtW, kArtH, [](float, float y) { return float(kArtH - 112) - y; },
+        Hex(0x7CCB5A));
     // Rails and the train along the bottom.
     const float rail = kArtH - 36;
     Line(img, 0, rail + 20, kArtW, rail + 20, 5, Hex(0x6B4F3A));
@@ -361,14 +366,18 @@ TBitmap32 KidsTrain() {
         if (car == 0) {
             Paint(
                 img, x + 60, rail - 110, x + 100, rail - 60,
-                [=](float px, float py) { return SdRoundBox(px, py, x + 80, rail - 85, 22, 26, 5); }, Hex(0xE8413C));
+                [=](float px, float py) { return SdRoundBox(px, py, x + 80, rail - 85, 22, 26, 5); },
+                Hex(0xE8413C));
             Line(img, x + 22, rail - 92, x + 22, rail - 62, 16, Hex(0x444444));
             for (int k = 0; k < 4; ++k)
-                Disc(img, x + 14 - float(k) * 16, rail - 108 - float(k) * 14, 10 + float(k) * 3, Hex(0xFFFFFF), 0.85f);
+                Disc(img, x + 14 - float(k) * 16, rail - 108 - float(k) * 14, 10 + float(k) * 3,
+                     Hex(0xFFFFFF), 0.85f);
         } else {
             Paint(
                 img, x + 14, rail - 56, x + cw - 14, rail - 30,
-                [=](float px, float py) { return SdRoundBox(px, py, x + cw / 2, rail - 43, cw / 2 - 16, 11, 4); },
+                [=](float px, float py) {
+                    return SdRoundBox(px, py, x + cw / 2, rail - 43, cw / 2 - 16, 11, 4);
+                },
                 Hex(0xFFFFFF));
         }
         for (float wx : {x + 20, x + cw - 20}) {
@@ -415,7 +424,8 @@ TBitmap32 KidsSpace() {
     const Window w{262, 174, 24};
     FImage img = Canvas({});
     VerticalGradient(img, Hex(0x1B0B3A), Hex(0x3B1D6E));
-    AroundBand(120, 601, w, [&](float x, float y, Rng& r) { Disc(img, x, y, float(r.Range(0.8, 2.2)), Hex(0xFFFFFF)); });
+    AroundBand(120, 601, w,
+               [&](float x, float y, Rng& r) { Disc(img, x, y, float(r.Range(0.8, 2.2)), Hex(0xFFFFFF)); });
     // Planets.
     Disc(img, 80, 80, 48, Hex(0xF79F3C));
     Disc(img, 66, 66, 14, Hex(0xFFC57A), 0.8f);
@@ -450,7 +460,8 @@ TBitmap32 KidsRainbow() {
     const Window w{258, 150, 28};
     FImage img = Canvas({});
     VerticalGradient(img, Hex(0xBFE9FF), Hex(0xF0FAFF));
-    const RGB bands[] = {Hex(0xE8413C), Hex(0xF7A41D), Hex(0xF6D635), Hex(0x5CC25B), Hex(0x3BA4E6), Hex(0x8E5CD9)};
+    const RGB bands[] = {Hex(0xE8413C), Hex(0xF7A41D), Hex(0xF6D635),
+                         Hex(0x5CC25B), Hex(0x3BA4E6), Hex(0x8E5CD9)};
     for (int k = 0; k < 6; ++k) {
         const float r0 = 530 - float(k) * 15;
         Paint(
@@ -478,7 +489,9 @@ TBitmap32 KidsSea() {
             [=](float px, float py) { return std::fabs(SdCircle(px, py, x, y, rr)) - 1.2f; }, Hex(0xE6F8FF));
     });
     // Sand and weed along the bottom.
-    Paint(img, 0, kArtH - 50, kArtW, kArtH, [](float, float y) { return float(kArtH - 44) - y; }, Hex(0xF2D49B));
+    Paint(
+        img, 0, kArtH - 50, kArtW, kArtH, [](float, float y) { return float(kArtH - 44) - y; },
+        Hex(0xF2D49B));
     for (float x = 30; x < kArtW; x += 90)
         for (int k = 0; k < 3; ++k)
             Leaf(img, x + float(k) * 10, kArtH - 70, 60, 12, kPi / 2 + float(k - 1) * 0.25f, Hex(0x3FA34D));
@@ -489,7 +502,8 @@ TBitmap32 KidsSea() {
         const float dir = (i % 2) ? 1.0f : -1.0f;
         x += float(rng.Range(-10, 10));
         Paint(
-            img, x - 34, y - 20, x + 34, y + 20, [=](float px, float py) { return SdEllipse(px, py, x, y, 30, 18); }, c);
+            img, x - 34, y - 20, x + 34, y + 20,
+            [=](float px, float py) { return SdEllipse(px, py, x, y, 30, 18); }, c);
         Paint(
             img, x - 60, y - 30, x + 60, y + 30,
             [=](float px, float py) {
@@ -512,7 +526,8 @@ TBitmap32 KidsConfetti() {
             Disc(img, x, y, float(r.Range(5, 11)), c);
         else {
             const float a = float(r.Range(0, kPi)), l = float(r.Range(8, 16));
-            Line(img, x - std::cos(a) * l, y - std::sin(a) * l, x + std::cos(a) * l, y + std::sin(a) * l, 6, c);
+            Line(img, x - std::cos(a) * l, y - std::sin(a) * l, x + std::cos(a) * l, y + std::sin(a) * l, 6,
+                 c);
         }
     });
     return Finish(img, w, 8);
@@ -521,9 +536,10 @@ TBitmap32 KidsConfetti() {
 void Butterfly(FImage& img, float x, float y, float s, RGB c, float turn) {
     for (int side : {-1, 1}) {
         const float a = turn + float(side) * 0.5f;
-        Leaf(img, x + float(side) * s * 0.55f, y - s * 0.35f, s * 1.3f, s * 0.95f, a + kPi / 2 - float(side) * 0.9f, c);
-        Leaf(img, x + float(side) * s * 0.45f, y + s * 0.4f, s * 0.9f, s * 0.65f, a + kPi / 2 + float(side) * 0.7f,
-             Mix(c, Hex(0xFFFFFF), 0.35f));
+        Leaf(img, x + float(side) * s * 0.55f, y - s * 0.35f, s * 1.3f, s * 0.95f,
+             a + kPi / 2 - float(side) * 0.9f, c);
+        Leaf(img, x + float(side) * s * 0.45f, y + s * 0.4f, s * 0.9f, s * 0.65f,
+             a + kPi / 2 + float(side) * 0.7f, Mix(c, Hex(0xFFFFFF), 0.35f));
     }
     Line(img, x, y - s * 0.7f, x, y + s * 0.8f, s * 0.2f, Hex(0x333333));
     Line(img, x, y - s * 0.7f, x - s * 0.35f, y - s * 1.2f, 2, Hex(0x333333));
@@ -548,11 +564,13 @@ TBitmap32 KidsHearts() {
     const Window w{262, 174, 36};
     FImage img = Canvas({});
     VerticalGradient(img, Hex(0xFFC2DA), Hex(0xFFE4EF));
-    AroundBand(60, 1101, w, [&](float x, float y, Rng& r) { Disc(img, x, y, float(r.Range(2, 5)), Hex(0xFFFFFF), 0.8f); });
+    AroundBand(60, 1101, w,
+               [&](float x, float y, Rng& r) { Disc(img, x, y, float(r.Range(2, 5)), Hex(0xFFFFFF), 0.8f); });
     Rng rng(1102);
     const RGB reds[] = {Hex(0xE8415F), Hex(0xF36BB0), Hex(0xFF8FA3), Hex(0xC2185B)};
     AlongBand(22, w, [&](int i, float x, float y) {
-        Heart(img, x + float(rng.Range(-12, 12)), y + float(rng.Range(-12, 12)), float(rng.Range(16, 26)), reds[i % 4]);
+        Heart(img, x + float(rng.Range(-12, 12)), y + float(rng.Range(-12, 12)), float(rng.Range(16, 26)),
+              reds[i % 4]);
     });
     return Finish(img, w);
 }
@@ -561,7 +579,8 @@ void Ladybug(FImage& img, float x, float y, float s) {
     Disc(img, x, y - s * 0.9f, s * 0.45f, Hex(0x222222));
     Disc(img, x, y, s, Hex(0xE8413C));
     Line(img, x, y - s, x, y + s, 2.5f, Hex(0x222222));
-    for (auto [dx, dy] : {std::pair{-0.45f, -0.3f}, {0.45f, -0.3f}, {-0.5f, 0.35f}, {0.5f, 0.35f}, {0, 0.65f}})
+    for (auto [dx, dy] :
+         {std::pair{-0.45f, -0.3f}, {0.45f, -0.3f}, {-0.5f, 0.35f}, {0.5f, 0.35f}, {0, 0.65f}})
         if (dx != 0) Disc(img, x + dx * s, y + dy * s, s * 0.18f, Hex(0x222222));
 }
 
@@ -572,15 +591,16 @@ TBitmap32 KidsSunny() {
     // The sun in the top left corner with its rays.
     for (int k = 0; k < 14; ++k) {
         const float a = 2 * kPi * float(k) / 14;
-        Line(img, 70 + std::cos(a) * 56, 70 + std::sin(a) * 56, 70 + std::cos(a) * 84, 70 + std::sin(a) * 84, 8,
-             Hex(0xFFF3A8));
+        Line(img, 70 + std::cos(a) * 56, 70 + std::sin(a) * 56, 70 + std::cos(a) * 84, 70 + std::sin(a) * 84,
+             8, Hex(0xFFF3A8));
     }
     Disc(img, 70, 70, 46, Hex(0xFFF06A));
     Disc(img, 56, 62, 6, Hex(0x6B4F3A));
     Disc(img, 84, 62, 6, Hex(0x6B4F3A));
     Paint(
         img, 50, 70, 90, 100,
-        [](float x, float y) { return std::max(std::fabs(SdCircle(x, y, 70, 76, 16)) - 3, 78 - y); }, Hex(0x6B4F3A));
+        [](float x, float y) { return std::max(std::fabs(SdCircle(x, y, 70, 76, 16)) - 3, 78 - y); },
+        Hex(0x6B4F3A));
     Rng rng(1201);
     AlongBand(16, w, [&](int i, float x, float y) {
         if (x < 160 && y < 160) return;
@@ -614,8 +634,8 @@ TBitmap32 LiteGoldCorners() {
         for (int sy : {-1, 1}) {
             const float x = kCx + float(sx) * (kCx - 16), y = kCy + float(sy) * (kCy - 16);
             Paint(
-                img, x - 9, y - 9, x + 9, y + 9, [=](float px, float py) { return SdRoundBox(px, py, x, y, 6, 6, 0); },
-                gold);
+                img, x - 9, y - 9, x + 9, y + 9,
+                [=](float px, float py) { return SdRoundBox(px, py, x, y, 6, 6, 0); }, gold);
             Paint(
                 img, x - 9, y - 9, x + 9, y + 9,
                 [=](float px, float py) { return SdRoundBox(px, py, x, y, 3, 3, 0); }, Hex(0xFBF7EE));
@@ -788,28 +808,41 @@ TBitmap32 LiteBlush() {
 
 void AddStyleArtwork(std::vector<Item>& out) {
     const std::pair<const char*, TBitmap32 (*)()> masks[] = {
-        {"01-vignette", MaskVignette}, {"02-oval", MaskOval},         {"03-torn", MaskTorn},
-        {"04-deckled", MaskDeckled},   {"05-brush", MaskBrush},       {"06-film", MaskFilm},
-        {"07-stamp", MaskStamp},       {"08-heart", MaskHeart},       {"09-cloud", MaskCloud},
-        {"10-grunge", MaskGrunge},     {"11-ornament", MaskOrnamental}, {"12-circle", MaskCircle},
-        {"13-blossom", MaskStar},         {"14-passepartout", MaskPassepartout}, {"15-diamond", MaskDiamond},
-        {"16-arch", MaskArch},         {"17-spray", MaskSpray},       {"18-scallop", MaskScallop},
+        {"01-vignette", MaskVignette},   {"02-oval", MaskOval},
+        {"03-torn", MaskTorn},           {"04-deckled", MaskDeckled},
+        {"05-brush", MaskBrush},         {"06-film", MaskFilm},
+        {"07-stamp", MaskStamp},         {"08-heart", MaskHeart},
+        {"09-cloud", MaskCloud},         {"10-grunge", MaskGrunge},
+        {"11-ornament", MaskOrnamental}, {"12-circle", MaskCircle},
+        {"13-blossom", MaskStar},        {"14-passepartout", MaskPassepartout},
+        {"15-diamond", MaskDiamond},     {"16-arch", MaskArch},
+        {"17-spray", MaskSpray},         {"18-scallop", MaskScallop},
     };
     for (const auto& [name, make] : masks)
         out.push_back(Item{std::string("Masks/") + name + ".png", Tiling::None, make});
     const std::pair<const char*, TBitmap32 (*)()> kids[] = {
-        {"01-balloons", KidsBalloons}, {"02-stars", KidsStars},     {"03-bears", KidsAnimals},
-        {"04-train", KidsTrain},       {"05-flowers", KidsFlowers}, {"06-space", KidsSpace},
-        {"07-rainbow", KidsRainbow},   {"08-sea", KidsSea},         {"09-confetti", KidsConfetti},
-        {"10-butterflies", KidsButterflies}, {"11-hearts", KidsHearts}, {"12-sunny", KidsSunny},
+        {"01-balloons", KidsBalloons}, {"02-stars", KidsStars},
+        {"03-bears", KidsAnimals},     {"04-train", KidsTrain},
+        {"05-flowers", KidsFlowers},   {"06-space", KidsSpace},
+        {"07-rainbow", KidsRainbow},   {"08-sea", KidsSea},
+        {"09-confetti", KidsConfetti}, {"10-butterflies", KidsButterflies},
+        {"11-hearts", KidsHearts},     {"12-sunny", KidsSunny},
     };
     for (const auto& [name, make] : kids)
         out.push_back(Item{std::string("Children/") + name + ".png", Tiling::None, make});
     const std::pair<const char*, TBitmap32 (*)()> lite[] = {
-        {"01-double-line", LiteDoubleLine}, {"02-gold-corners", LiteGoldCorners}, {"03-brackets", LiteBrackets},
-        {"04-leaves", LiteLeaves},          {"05-dots", LiteDots},                {"06-deco", LiteDeco},
-        {"07-round-navy", LiteRoundNavy},   {"08-instant", LitePolaroid},         {"09-dashed", LiteDashed},
-        {"10-vine", LiteVine},              {"11-black", LiteBlackThin},          {"12-blush", LiteBlush},
+        {"01-double-line", LiteDoubleLine},
+        {"02-gold-corners", LiteGoldCorners},
+        {"03-brackets", LiteBrackets},
+        {"04-leaves", LiteLeaves},
+        {"05-dots", LiteDots},
+        {"06-deco", LiteDeco},
+        {"07-round-navy", LiteRoundNavy},
+        {"08-instant", LitePolaroid},
+        {"09-dashed", LiteDashed},
+        {"10-vine", LiteVine},
+        {"11-black", LiteBlackThin},
+        {"12-blush", LiteBlush},
     };
     for (const auto& [name, make] : lite)
         out.push_back(Item{std::string("Lite/") + name + ".png", Tiling::None, make});
@@ -829,8 +862,8 @@ void WriteStyleArtworkNotes(const std::string& outDir) {
         const fs::path dir = fs::path(outDir) / folder;
         fs::create_directories(dir);
         const std::string text = std::string("Folder \"") + folder + "\".\n" + kNote;
-        codecs::WriteWholeFile((dir / "LICENSE.txt").string(), reinterpret_cast<const std::uint8_t*>(text.data()),
-                               text.size());
+        codecs::WriteWholeFile((dir / "LICENSE.txt").string(),
+                               reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     }
 }
 

@@ -101,8 +101,9 @@ void TLiteDialog::Edit2Change(int dal) {
 
 std::string TLiteDialog::PictureFile() {
     if (!Picture.empty())
-        return Picture.find('/') != std::string::npos ? Picture
-                                                       : Form.Platform.ProgramFolder() + fFolder + "/" + Picture;
+        return Picture.find('/') != std::string::npos
+                   ? Picture
+                   : Form.Platform.ProgramFolder() + fFolder + "/" + Picture;
     const std::string file = FView.SelectedFile();
     if (file.empty()) throw Error("В папке \"" + fFolder + "\" нет ни одной рамки.");
     return file;

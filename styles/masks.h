@@ -36,7 +36,7 @@ class TMaski : public TStyleDialog, public TMaskiSettings {
     explicit TMaski(TStyleCommands& owner);
     std::string DialogName() const override { return "TMaski"; }
 
-    TTHumbview View; // "Masks", page "Форма"
+    TTHumbview View;              // "Masks", page "Форма"
     std::vector<TBitmap32> Icons; // ListView1's 38 ornament icons
     int ListView1 = -1;           // no selection until the user picks one
     bool ColoursEnabled = true, TextureButtonEnabled = false, ListEnabled = false;
@@ -44,8 +44,8 @@ class TMaski : public TStyleDialog, public TMaskiSettings {
     void FillClick(TMaskFill fill); // the three radio choices, then UpdateObj
     void ListView1Select(int index);
     void ColourClick(TWinColor TMaskiSettings::*swatch); // SpeedButton4 (k1), SpeedButton2 (k2)
-    void Button4Click();                                  // "Выбрать текстуру"
-    void ViewDblClick();                                  // Framo when a mask is selected
+    void Button4Click();                                 // "Выбрать текстуру"
+    void ViewDblClick();                                 // Framo when a mask is selected
     void UpdateObj();
 
     // Builds the mask layer over the clean photo. False (message shown, nothing changed) when the

@@ -94,7 +94,8 @@ void TVectora::CategoryClick(TVectorCategory c) {
 }
 
 void TVectora::CheckBut() {
-    FView.SetDirectory(Form.Platform.ProgramFolder() + "Vector/" + std::string(VectorCategoryFolder(Category)));
+    FView.SetDirectory(Form.Platform.ProgramFolder() + "Vector/" +
+                       std::string(VectorCategoryFolder(Category)));
 }
 
 void TVectora::Edit2Change(int dal) {

@@ -398,7 +398,7 @@ class LiteWindow : public StyleWindow {
         setObjectName(Q(m.DialogName()));
         fView = new ThumbviewWidget(m.FView, this);
         fView->setObjectName(QStringLiteral("FView"));
-        fView->setMinimumHeight(150);
+        fView->setMinimumHeight(262); // two rows of thumbnails
         fLayout->addWidget(fView, 1);
         auto* row = new QHBoxLayout;
         fDal = Spin<TLiteSettings>(this, "Dal");
@@ -411,7 +411,7 @@ class LiteWindow : public StyleWindow {
         fFita->setObjectName(QStringLiteral("FITA"));
         fLayout->addWidget(fFita);
         AddButtons();
-        resize(560, 330);
+        resize(600, 400);
         connect(fDal, &QSpinBox::valueChanged, this, [this](int v) { fM.Edit2Change(v); });
         connect(fFita, &QCheckBox::toggled, this, [this](bool on) { fM.FITA = on; });
         connect(fView, &ThumbviewWidget::thumbnailDoubleClicked, this,
@@ -464,7 +464,7 @@ class VectoraWindow : public StyleWindow {
         fLayout->addWidget(panel);
         fView = new ThumbviewWidget(m.FView, this);
         fView->setObjectName(QStringLiteral("FView"));
-        fView->setMinimumHeight(150);
+        fView->setMinimumHeight(262); // two rows of thumbnails
         fLayout->addWidget(fView, 1);
         auto* row = new QHBoxLayout;
         fDal = Spin<TVectoraSettings>(this, "Dal");
@@ -474,7 +474,7 @@ class VectoraWindow : public StyleWindow {
         row->addStretch(1);
         fLayout->addLayout(row);
         AddButtons();
-        resize(640, 340);
+        resize(660, 440);
         connect(group, &QButtonGroup::idClicked, this,
                 [this](int id) { Run([&] { fM.CategoryClick(TVectorCategory(id)); }); });
         connect(fDal, &QSpinBox::valueChanged, this, [this](int v) { fM.Edit2Change(v); });

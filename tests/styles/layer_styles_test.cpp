@@ -170,12 +170,12 @@ TEST(LiteFrames, TurnRuleAndQuarterTurnClockwise) {
         int pw, ph, bw, bh;
         bool turn;
     } cases[] = {
-        {40, 30, 30, 40, true},  {40, 30, 40, 30, false}, {30, 40, 30, 40, false},
-        {30, 40, 40, 30, true},  {30, 30, 30, 30, true},  {30, 30, 40, 30, true},
-        {40, 30, 30, 30, true},  {30, 40, 30, 30, true},
+        {40, 30, 30, 40, true}, {40, 30, 40, 30, false}, {30, 40, 30, 40, false}, {30, 40, 40, 30, true},
+        {30, 30, 30, 30, true}, {30, 30, 40, 30, true},  {40, 30, 30, 30, true},  {30, 40, 30, 30, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FrameNeedsTurn(c.pw, c.ph, c.bw, c.bh), c.turn) << c.pw << "x" << c.ph << " on " << c.bw << "x" << c.bh;
+        EXPECT_EQ(FrameNeedsTurn(c.pw, c.ph, c.bw, c.bh), c.turn)
+            << c.pw << "x" << c.ph << " on " << c.bw << "x" << c.bh;
     TBitmap32 p = Picture(3, 2);
     const TBitmap32 t = TurnClockwise(p);
     ASSERT_EQ(t.Width(), 2);
