@@ -5,7 +5,7 @@ file(GLOB kv_artgen_lib_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/artgen/*.cpp)
 list(FILTER kv_artgen_lib_srcs EXCLUDE REGEX "/main\\.cpp$")
 add_library(kvartgen STATIC ${kv_artgen_lib_srcs})
 kv_include_root(kvartgen PUBLIC kvartgen artgen)
-target_link_libraries(kvartgen PUBLIC kvlogic)
+target_link_libraries(kvartgen PUBLIC kvlogic kvmetafile)
 
 add_executable(artgen ${CMAKE_SOURCE_DIR}/artgen/main.cpp)
 target_link_libraries(artgen PRIVATE kvartgen)

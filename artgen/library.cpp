@@ -21,6 +21,7 @@ const std::vector<Item>& Library() {
         AddShapesAndMaps(v);
         AddPatterns(v);
         AddSuperTiles(v);
+        AddStyleArtwork(v);
         return v;
     }();
     return items;

@@ -29,6 +29,9 @@ void AddStripTextures(std::vector<Item>& out); // STextures
 void AddShapesAndMaps(std::vector<Item>& out); // SHADOWG.bmp, BLIKG.bmp, the photo-shape masks
 void AddPatterns(std::vector<Item>& out);      // Patterns: the 38 ornament tiles of simple borders
 void AddSuperTiles(std::vector<Item>& out);    // Super: moulding tiles of the artistic and oval frames
+void AddStyleArtwork(std::vector<Item>& out);  // Masks, Children, Lite: the drawn style artwork
+// The licence notes beside those three folders.
+void WriteStyleArtworkNotes(const std::string& outDir);
 
 // The file's bytes by its extension: .jpg (quality 92), .png (24-bit), .bmp (24-bit).
 codecs::Bytes Encode(const std::string& path, const TBitmap32& bmp);

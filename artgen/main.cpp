@@ -3,6 +3,7 @@
 // artgen --contact-sheet DIR [LIBDIR]  writes review sheets of the library in LIBDIR (default: the
 //                                      folder of this program) into DIR
 #include "artgen/library.h"
+#include "artgen/vector.h"
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
         if (photo.empty()) photo = (fs::path(out) / "coffee.png").string();
         auto t0 = std::chrono::steady_clock::now();
         int n = kv::artgen::GenerateLibrary(out, 0);
+        n += kv::artgen::GenerateVectorFrames(out);
+        kv::artgen::WriteStyleArtworkNotes(out);
         auto t1 = std::chrono::steady_clock::now();
         if (!fs::exists(photo)) {
             std::fprintf(stderr, "artgen: no sample photo %s, presets not built\n", photo.c_str());

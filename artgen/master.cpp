@@ -10,6 +10,7 @@
 #include "frames/frame_commands.h"
 #include "frames/panel.h"
 #include "frames/presets.h"
+#include "metafile/metafile.h"
 #include "styles/style_commands.h"
 #include "styles/style_registry.h"
 
@@ -22,6 +23,14 @@ namespace {
 class SilentPlatform final : public TQuietPlatform {
   public:
     TMsgAnswer MessageBox(const std::string& text, TMsgButtons) override { throw Error("artgen: " + text); }
+    // The vector frames' drawings are real metafiles.
+    TExtent MetafileSize(const std::string& fileName) override {
+        const metafile::TMetafileInfo info = metafile::FileInfo(fileName);
+        return TExtent{info.Width, info.Height};
+    }
+    void RenderMetafile(const std::string& fileName, int width, int height, TBitmap32& dst) override {
+        metafile::RenderFile(fileName, width, height, dst);
+    }
 };
 
 // The look of the realistic frame's preview: the installed preset "Классическая деревянная".
@@ -76,6 +85,11 @@ TBitmap32 StyleSample(int position, const TBitmap32& photo, const std::string& p
         params = {{"Fill", "Ornament"}, {"Pattern", "1"}, {"Relief", "1"}, {"Color", "E8D9A8"}};
     if (row->Key == "artistic") params = {{"Tile", "01-gilt-acanthus.bmp"}, {"Dal", "12"}, {"Shadow", "1"}};
     if (row->Key == "oval") params = {{"Tile", "19-antique-gold-scroll.bmp"}, {"Dal", "12"}};
+    if (row->Key == "lite") params = {{"Picture", "06-deco.png"}, {"Dal", "0"}};
+    if (row->Key == "children") params = {{"Picture", "01-balloons.png"}, {"Dal", "0"}};
+    if (row->Key == "mask")
+        params = {{"Mask", "05-brush.png"}, {"Fill", "Gradient"}, {"k1", "F4E7C8"}, {"k2", "B07A3C"}};
+    if (row->Key == "vector") params = {{"Category", "Simple"}, {"Dal", "0"}};
     if (row->Key == "realistic") {
         frames.Panel().S = RealisticLook(programFolder);
         params = {{"Cont", "12"}};

@@ -88,18 +88,16 @@ TBitmap32 BorderIt(const TBitmap32& photo, const TSborSettings& s,
     return b;
 }
 
-TSbor::TSbor(TStyleCommands& owner) : TStyleDialog(owner) {
-    // The ornament list: each pattern shrunk into a 16 x 16 icon.
-    const std::string folder = Form.Platform.ProgramFolder();
-    Icons.resize(kPatternCount);
+std::vector<TBitmap32> OrnamentIcons(const std::string& programFolder) {
+    std::vector<TBitmap32> icons(kPatternCount);
     for (int n = 1; n <= kPatternCount; ++n) {
         TBitmap32 pat;
         try {
-            pat.LoadFromFile(PatternFile(folder, std::to_string(n)));
+            pat.LoadFromFile(PatternFile(programFolder, std::to_string(n)));
         } catch (const std::exception&) {
             continue; // no icon; choosing it reports the loader's error
         }
-        TBitmap32& icon = Icons[std::size_t(n - 1)];
+        TBitmap32& icon = icons[std::size_t(n - 1)];
         icon.SetSize(16, 16);
         pat.SetDrawMode(dmOpaque);
         pat.SetStretchFilter(sfLinear);
@@ -107,6 +105,11 @@ TSbor::TSbor(TStyleCommands& owner) : TStyleDialog(owner) {
         // one drawn at twice its size would show little more than the ground.
         StretchTransfer(icon, icon.BoundsRect(), pat, pat.BoundsRect());
     }
+    return icons;
+}
+
+TSbor::TSbor(TStyleCommands& owner) : TStyleDialog(owner) {
+    Icons = OrnamentIcons(Form.Platform.ProgramFolder());
     UpdateObj();
 }
 

@@ -45,6 +45,8 @@ int BorderReliefRings(int width);
 // The file of an ornament value: "Patterns/patN.bmp" for a number, a path when it has a '/',
 // else a name inside "Patterns".
 std::string PatternFile(const std::string& programFolder, const std::string& pattern);
+// The ornament list's 16 x 16 icons of the 38 patterns (an empty icon for a file that cannot be read).
+std::vector<TBitmap32> OrnamentIcons(const std::string& programFolder);
 
 class TSbor : public TStyleDialog, public TSborSettings {
   public:

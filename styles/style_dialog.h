@@ -29,6 +29,8 @@ class TStyleDialog : public TDialogModel {
     void FormActivate();
     virtual void PreviewClick() = 0; // "Просмотр"
     virtual void OkClick() = 0;      // "OK": the result stays
+    // After OkClick: false when OK refused (a message said why) and the window stays open.
+    virtual bool OkCloses() const { return true; }
     // "Cancel": the document exactly as at activation.
     virtual void CancelClick();
     void FormClose() { Snapshot.Release(); }

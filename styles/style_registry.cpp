@@ -2,9 +2,12 @@
 
 #include "styles/borders.h"
 #include "styles/button.h"
+#include "styles/lite.h"
+#include "styles/masks.h"
 #include "styles/oval_dialog.h"
 #include "styles/realistic.h"
 #include "styles/super_dialog.h"
+#include "styles/vector.h"
 
 namespace kv {
 
@@ -14,8 +17,7 @@ template <class D> std::unique_ptr<TStyleDialog> Make(TStyleCommands& c) {
     return std::make_unique<D>(c);
 }
 
-// Catalog order. The mask, children's, light and vector frames come in a later version: their
-// rows have no dialog yet.
+// Catalog order. A row without Make is a style of a later version.
 const TStyleRow kRows[] = {
     {.Position = 0,
      .Title = "Простые границы",
@@ -35,9 +37,27 @@ const TStyleRow kRows[] = {
      .Make = Make<TEButos>,
      .CheckParam = CheckParamOf<TEButosSettings>,
      .KeyList = KeyListOf<TEButosSettings>},
-    {.Position = 2, .Title = "Лёгкие рамки", .Dialog = "TLites"},
-    {.Position = 3, .Title = "Рамки из масок", .Dialog = "TMaski"},
-    {.Position = 4, .Title = "Векторные рамки", .Dialog = "TVectora"},
+    {.Position = 2,
+     .Title = "Лёгкие рамки",
+     .Dialog = "TLites",
+     .Key = "lite",
+     .Make = Make<TLites>,
+     .CheckParam = CheckLiteParam,
+     .KeyList = KeyListOf<TLiteSettings>},
+    {.Position = 3,
+     .Title = "Рамки из масок",
+     .Dialog = "TMaski",
+     .Key = "mask",
+     .Make = Make<TMaski>,
+     .CheckParam = CheckMaskiParam,
+     .KeyList = KeyListOf<TMaskiSettings>},
+    {.Position = 4,
+     .Title = "Векторные рамки",
+     .Dialog = "TVectora",
+     .Key = "vector",
+     .Make = Make<TVectora>,
+     .CheckParam = CheckVectoraParam,
+     .KeyList = KeyListOf<TVectoraSettings>},
     {.Position = 5,
      .Title = "Художественные",
      .Dialog = "TSuper",
@@ -54,7 +74,13 @@ const TStyleRow kRows[] = {
      .Make = Make<TOvalis>,
      .CheckParam = CheckParamOf<TOvalisSettings>,
      .KeyList = KeyListOf<TOvalisSettings>},
-    {.Position = 7, .Title = "Детские рамки", .Dialog = "TClasa"},
+    {.Position = 7,
+     .Title = "Детские рамки",
+     .Dialog = "TClasa",
+     .Key = "children",
+     .Make = Make<TClasa>,
+     .CheckParam = CheckLiteParam,
+     .KeyList = KeyListOf<TLiteSettings>},
     {.Position = 8,
      .Title = "Реалистичные рамки",
      .Dialog = "TReFrames",

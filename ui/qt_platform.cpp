@@ -1,4 +1,5 @@
 #include "ui/qt_platform.h"
+#include "metafile/metafile.h"
 
 #include "frames/text/text_raster.h"
 
@@ -53,7 +54,6 @@ QString Q(const std::string& s) {
 
 // The resolution of a PDF page's layout.
 constexpr int kPdfDpi = 600;
-const char* kNotAvailableMetafiles = "Метафайлы (WMF, EMF) пока не поддерживаются в этой версии программы.";
 
 } // namespace
 
@@ -197,6 +197,7 @@ void BitmapFromQImage(const QImage& img, TBitmap32& bmp) {
 // ---- QtPlatform -------------------------------------------------------------------------------------
 
 QtPlatform::QtPlatform(QWidget* mainWindow) : fMainWindow(mainWindow) {
+    metafile::InstallPictureLoader(); // thumbnails and picture folders show metafiles too
     fClipboardWatch = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
                                        [this] { fClipboardHasImage.reset(); });
 }
@@ -571,11 +572,12 @@ TExtent QtPlatform::TextExtent(const std::string& text, const TFontSpec& font) {
     return text::TextExtent(text, font);
 }
 
-TExtent QtPlatform::MetafileSize(const std::string&) {
-    throw Error(kNotAvailableMetafiles);
+TExtent QtPlatform::MetafileSize(const std::string& fileName) {
+    const metafile::TMetafileInfo info = metafile::FileInfo(fileName);
+    return TExtent{info.Width, info.Height};
 }
-void QtPlatform::RenderMetafile(const std::string&, int, int, TBitmap32&) {
-    throw Error(kNotAvailableMetafiles);
+void QtPlatform::RenderMetafile(const std::string& fileName, int width, int height, TBitmap32& dst) {
+    metafile::RenderFile(fileName, width, height, dst);
 }
 
 std::string QtPlatform::ProgramFolder() {

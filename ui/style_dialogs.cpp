@@ -7,9 +7,12 @@
 #include "frames/panel.h"
 #include "styles/borders.h"
 #include "styles/button.h"
+#include "styles/lite.h"
+#include "styles/masks.h"
 #include "styles/master_frame.h"
 #include "styles/realistic.h"
 #include "styles/style_commands.h"
+#include "styles/vector.h"
 #include "ui/guarded.h"
 #include "ui/qt_platform.h"
 #include "ui/thumbview_widget.h"
@@ -28,6 +31,7 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -88,7 +92,7 @@ class StyleWindow : public QDialog {
         fLayout->addLayout(row);
         connect(preview, &QPushButton::clicked, this, [this] { Run([this] { fModel.PreviewClick(); }); });
         connect(ok, &QPushButton::clicked, this, [this] {
-            if (Run([this] { fModel.OkClick(); })) accept();
+            if (Run([this] { fModel.OkClick(); }) && fModel.OkCloses()) accept();
         });
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     }
@@ -289,6 +293,212 @@ class ReFramesWindow : public StyleWindow {
     QPushButton* fChoose;
 };
 
+class MaskiWindow : public StyleWindow {
+  public:
+    MaskiWindow(TMaski& m, TPlatform& platform, QWidget* parent)
+        : StyleWindow(m, platform, QStringLiteral("Рамки из масок"), parent), fM(m) {
+        setObjectName(QStringLiteral("TMaski"));
+        auto* tabs = new QTabWidget(this);
+        auto* shape = new QWidget(tabs);
+        auto* sv = new QVBoxLayout(shape);
+        sv->addWidget(new QLabel(QStringLiteral("Выберите форму создаваемой рамки:"), shape));
+        fView = new ThumbviewWidget(m.View, shape);
+        fView->setObjectName(QStringLiteral("View"));
+        fView->setMinimumHeight(150);
+        sv->addWidget(fView, 1);
+        tabs->addTab(shape, QStringLiteral("Форма"));
+
+        auto* fillPage = new QWidget(tabs);
+        auto* g = new QGridLayout(fillPage);
+        g->addWidget(new QLabel(QStringLiteral("Выберите наполнение создаваемой рамки:"), fillPage), 0, 0, 1,
+                     2);
+        fGradient = new QRadioButton(QStringLiteral("Использовать градиент"), fillPage);
+        fGradient->setObjectName(QStringLiteral("Gradient"));
+        fK1 = Button(fillPage, QString(), "SpeedButton4");
+        fK2 = Button(fillPage, QString(), "SpeedButton2");
+        auto* colours = new QHBoxLayout;
+        colours->addWidget(fK1);
+        colours->addWidget(fK2);
+        colours->addStretch(1);
+        g->addWidget(fGradient, 1, 0, 1, 2);
+        g->addLayout(colours, 2, 0, 1, 2);
+        fTexture = new QRadioButton(QStringLiteral("Использовать текстуру"), fillPage);
+        fTexture->setObjectName(QStringLiteral("Texturka"));
+        fChoose = Button(fillPage, QStringLiteral("Выбрать текстуру"), "Button4");
+        g->addWidget(fTexture, 3, 0);
+        g->addWidget(fChoose, 3, 1);
+        fOrnament = new QRadioButton(QStringLiteral("Использовать орнамент"), fillPage);
+        fOrnament->setObjectName(QStringLiteral("CheckBox1"));
+        g->addWidget(fOrnament, 4, 0, 1, 2);
+        fList = new QListWidget(fillPage);
+        fList->setObjectName(QStringLiteral("ListView1"));
+        fList->setViewMode(QListView::IconMode);
+        fList->setIconSize(QSize(32, 32));
+        fList->setGridSize(QSize(48, 52));
+        fList->setMovement(QListView::Static);
+        fList->setResizeMode(QListView::Adjust);
+        fList->setMinimumHeight(130);
+        for (int i = 0; i < kPatternCount; ++i) {
+            const TBitmap32& icon = m.Icons[std::size_t(i)];
+            QPixmap pm = icon.Empty() ? QPixmap(16, 16) : QPixmap::fromImage(QImageFromBitmap(icon));
+            if (icon.Empty()) pm.fill(Qt::lightGray);
+            fList->addItem(new QListWidgetItem(QIcon(pm.scaled(32, 32)), QString::number(i + 1)));
+        }
+        g->addWidget(fList, 5, 0, 1, 2);
+        tabs->addTab(fillPage, QStringLiteral("Наполнение"));
+        fLayout->addWidget(tabs, 1);
+        AddButtons();
+        resize(560, 460);
+
+        auto* fills = new QButtonGroup(this);
+        fills->addButton(fGradient, int(TMaskFill::Gradient));
+        fills->addButton(fTexture, int(TMaskFill::Texture));
+        fills->addButton(fOrnament, int(TMaskFill::Ornament));
+        connect(fills, &QButtonGroup::idClicked, this,
+                [this](int id) { Run([&] { fM.FillClick(TMaskFill(id)); }); });
+        connect(fList, &QListWidget::currentRowChanged, this,
+                [this](int row) { Run([&] { fM.ListView1Select(row); }); });
+        connect(fK1, &QPushButton::clicked, this,
+                [this] { Run([&] { fM.ColourClick(&TMaskiSettings::k1); }); });
+        connect(fK2, &QPushButton::clicked, this,
+                [this] { Run([&] { fM.ColourClick(&TMaskiSettings::k2); }); });
+        connect(fChoose, &QPushButton::clicked, this, [this] { Run([&] { fM.Button4Click(); }); });
+        connect(fView, &ThumbviewWidget::thumbnailDoubleClicked, this,
+                [this](int) { Run([&] { fM.ViewDblClick(); }); });
+    }
+
+  protected:
+    void Sync() override {
+        const QSignalBlocker c(fList);
+        fGradient->setChecked(fM.Fill == TMaskFill::Gradient);
+        fTexture->setChecked(fM.Fill == TMaskFill::Texture);
+        fOrnament->setChecked(fM.Fill == TMaskFill::Ornament);
+        fK1->setEnabled(fM.ColoursEnabled);
+        fK2->setEnabled(fM.ColoursEnabled);
+        fChoose->setEnabled(fM.TextureButtonEnabled);
+        fList->setEnabled(fM.ListEnabled);
+        fList->setCurrentRow(fM.ListView1);
+        PaintSwatch(fK1, fM.k1);
+        PaintSwatch(fK2, fM.k2);
+    }
+
+  private:
+    TMaski& fM;
+    ThumbviewWidget* fView;
+    QRadioButton *fGradient, *fTexture, *fOrnament;
+    QPushButton *fK1, *fK2, *fChoose;
+    QListWidget* fList;
+};
+
+// Children's and light frames: the folder's pictures, the margin and the fit to the window.
+class LiteWindow : public StyleWindow {
+  public:
+    LiteWindow(TLiteDialog& m, TPlatform& platform, const QString& caption, QWidget* parent)
+        : StyleWindow(m, platform, caption, parent), fM(m) {
+        setObjectName(Q(m.DialogName()));
+        fView = new ThumbviewWidget(m.FView, this);
+        fView->setObjectName(QStringLiteral("FView"));
+        fView->setMinimumHeight(262); // two rows of thumbnails
+        fLayout->addWidget(fView, 1);
+        auto* row = new QHBoxLayout;
+        fDal = Spin<TLiteSettings>(this, "Dal");
+        fDal->setObjectName(QStringLiteral("Edit2"));
+        row->addWidget(new QLabel(QStringLiteral("Отдалить (в %)"), this));
+        row->addWidget(fDal);
+        row->addStretch(1);
+        fLayout->addLayout(row);
+        fFita = new QCheckBox(QStringLiteral("Умещать в окне при просмотре"), this);
+        fFita->setObjectName(QStringLiteral("FITA"));
+        fLayout->addWidget(fFita);
+        AddButtons();
+        resize(600, 400);
+        connect(fDal, &QSpinBox::valueChanged, this, [this](int v) { fM.Edit2Change(v); });
+        connect(fFita, &QCheckBox::toggled, this, [this](bool on) { fM.FITA = on; });
+        connect(fView, &ThumbviewWidget::thumbnailDoubleClicked, this,
+                [this](int) { Run([&] { fM.FViewDblClick(); }); });
+    }
+
+  protected:
+    void Sync() override {
+        const QSignalBlocker a(fDal), b(fFita);
+        fDal->setValue(fM.Dal);
+        fFita->setChecked(fM.FITA);
+    }
+
+  private:
+    TLiteDialog& fM;
+    ThumbviewWidget* fView;
+    QSpinBox* fDal;
+    QCheckBox* fFita;
+};
+
+class ClasaWindow : public LiteWindow {
+  public:
+    ClasaWindow(TClasa& m, TPlatform& platform, QWidget* parent)
+        : LiteWindow(m, platform, QStringLiteral("Детские рамки"), parent) {}
+};
+
+class LitesWindow : public LiteWindow {
+  public:
+    LitesWindow(TLites& m, TPlatform& platform, QWidget* parent)
+        : LiteWindow(m, platform, QStringLiteral("Лёгкие рамки"), parent) {}
+};
+
+class VectoraWindow : public StyleWindow {
+  public:
+    VectoraWindow(TVectora& m, TPlatform& platform, QWidget* parent)
+        : StyleWindow(m, platform, QStringLiteral("Векторные рамки"), parent), fM(m) {
+        setObjectName(QStringLiteral("TVectora"));
+        auto* panel = new QGroupBox(QStringLiteral("Типы рамок"), this);
+        auto* h = new QHBoxLayout(panel);
+        auto* group = new QButtonGroup(this);
+        group->setExclusive(true);
+        for (int i = 0; i < kVectorCategories; ++i) {
+            auto* b = Button(panel, Q(VectorCategoryCaption(TVectorCategory(i))), "");
+            b->setObjectName(QStringLiteral("S%1").arg(i + 1));
+            b->setCheckable(true);
+            group->addButton(b, i);
+            h->addWidget(b);
+            fS[i] = b;
+        }
+        fLayout->addWidget(panel);
+        fView = new ThumbviewWidget(m.FView, this);
+        fView->setObjectName(QStringLiteral("FView"));
+        fView->setMinimumHeight(262); // two rows of thumbnails
+        fLayout->addWidget(fView, 1);
+        auto* row = new QHBoxLayout;
+        fDal = Spin<TVectoraSettings>(this, "Dal");
+        fDal->setObjectName(QStringLiteral("Edit2"));
+        row->addWidget(new QLabel(QStringLiteral("Отдалить (в %)"), this));
+        row->addWidget(fDal);
+        row->addStretch(1);
+        fLayout->addLayout(row);
+        AddButtons();
+        resize(660, 440);
+        connect(group, &QButtonGroup::idClicked, this,
+                [this](int id) { Run([&] { fM.CategoryClick(TVectorCategory(id)); }); });
+        connect(fDal, &QSpinBox::valueChanged, this, [this](int v) { fM.Edit2Change(v); });
+        connect(fView, &ThumbviewWidget::thumbnailDoubleClicked, this,
+                [this](int) { Run([&] { fM.FViewDblClick(); }); });
+    }
+
+  protected:
+    void Sync() override {
+        const QSignalBlocker a(fDal);
+        fDal->setValue(fM.Dal);
+        for (int i = 0; i < kVectorCategories; ++i) {
+            fS[i]->setEnabled(fM.Enabled[i]);
+            fS[i]->setChecked(int(fM.Category) == i);
+        }
+    }
+
+  private:
+    TVectora& fM;
+    QPushButton* fS[kVectorCategories];
+    ThumbviewWidget* fView;
+    QSpinBox* fDal;
+};
+
 class MasterWindow : public QDialog {
   public:
     MasterWindow(TMasterFrame& m, TPlatform& platform, QWidget* parent) : QDialog(parent), fM(m) {
@@ -335,6 +545,10 @@ void RegisterStyleDialogs(QtPlatform& platform) {
     Reg<TSbor, SborWindow>(platform, "TSbor");
     Reg<TEButos, ButosWindow>(platform, "TEButos");
     Reg<TReFrames, ReFramesWindow>(platform, "TReFrames");
+    Reg<TLites, LitesWindow>(platform, "TLites");
+    Reg<TMaski, MaskiWindow>(platform, "TMaski");
+    Reg<TVectora, VectoraWindow>(platform, "TVectora");
+    Reg<TClasa, ClasaWindow>(platform, "TClasa");
 }
 
 } // namespace kv::ui

@@ -3,15 +3,13 @@
 #include "frames/text/text_raster.h"
 
 #include "core/error.h"
+#include "metafile/metafile.h"
 
 #include <filesystem>
 
 namespace kv::batch {
 
 namespace {
-
-const char* const kMetafilesUnavailable =
-    "Метафайлы (WMF, EMF) пока не поддерживаются в этой версии программы.";
 
 [[noreturn]] void Unavailable(const std::string& what) {
     throw Error(what + " is not available in korvalis-batch");
@@ -22,6 +20,7 @@ const char* const kMetafilesUnavailable =
 TBatchPlatform::TBatchPlatform(std::string programFolder) {
     Folder = std::move(programFolder);
     if (Folder.empty() || Folder.back() != '/') Folder += '/';
+    metafile::InstallPictureLoader(); // picture folders show metafiles too
 }
 
 // Nobody can answer a question here: whatever the editor would ask or warn about stops this file
@@ -94,11 +93,12 @@ TExtent TBatchPlatform::TextExtent(const std::string& text, const TFontSpec& fon
     return text::TextExtent(text, font);
 }
 
-TExtent TBatchPlatform::MetafileSize(const std::string&) {
-    throw Error(kMetafilesUnavailable);
+TExtent TBatchPlatform::MetafileSize(const std::string& fileName) {
+    const metafile::TMetafileInfo info = metafile::FileInfo(fileName);
+    return TExtent{info.Width, info.Height};
 }
-void TBatchPlatform::RenderMetafile(const std::string&, int, int, TBitmap32&) {
-    throw Error(kMetafilesUnavailable);
+void TBatchPlatform::RenderMetafile(const std::string& fileName, int width, int height, TBitmap32& dst) {
+    metafile::RenderFile(fileName, width, height, dst);
 }
 
 std::string TBatchPlatform::WorkingFolder() {

@@ -3,8 +3,9 @@
 // message box becomes an error for the file being processed, a modal dialog is confirmed at once
 // (the caller has set the dialog's values), pending messages need no handling, and the open dialog
 // answers with the file the batch is working on. Printing goes to a PDF page when the batch asked
-// for one. Text is drawn offscreen with QtGui. What a batch cannot do (print otherwise, use the clipboard,
-// draw metafiles) fails with a clear error; everything else is the quiet platform's.
+// for one. Text and metafiles are drawn offscreen with QtGui, no display needed. What a batch cannot
+// do (print otherwise, use the clipboard) fails with a clear error; everything else is the quiet
+// platform's.
 #include "app/batch/batch.h"
 #include "document/quiet_platform.h"
 #include "print/pdf/pdf_page.h"

@@ -10,6 +10,7 @@
 #include "document/params.h"
 #include "document/settings.h"
 #include "frames/presets.h"
+#include "metafile/metafile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -76,8 +77,8 @@ void InstallSignalHandlers() {
 // ---- Inputs -------------------------------------------------------------------------------------
 
 bool IsPictureName(const fs::path& p) {
-    static const std::set<std::string> kOpened = {".bmp", ".jpg", ".jpeg", ".jpe", ".png",  ".gif",
-                                                  ".ico", ".pcx", ".tga",  ".tif", ".tiff", ".qrv"};
+    static const std::set<std::string> kOpened = {".bmp", ".jpg", ".jpeg", ".jpe", ".png", ".gif",  ".ico",
+                                                  ".wmf", ".emf", ".pcx",  ".tga", ".tif", ".tiff", ".qrv"};
     const std::string name = p.filename().string();
     return !name.empty() && name[0] != '.' && kOpened.count(codecs::ExtensionOf(name)) > 0;
 }
@@ -593,6 +594,13 @@ int RunBatch(const Options& optIn, std::ostream& err) {
 
     InitMetadataLibrary();
     InstallSignalHandlers();
+    // Text in metafiles needs Qt's application object; it is made here, on the main thread,
+    // before the workers start.
+    if (std::any_of(jobs.begin(), jobs.end(), [](const Job& j) {
+            const std::string ext = codecs::ExtensionOf(j.in.path);
+            return ext == ".wmf" || ext == ".emf";
+        }))
+        metafile::EnsureGuiApplication();
     RunJobs(opt, singleFile, jobs, workers, sink.get(), err);
 
     std::string pdfError;

@@ -25,6 +25,11 @@ std::string ExtensionOf(const std::string& fileName);
 // (.bmp, .jpg/.jpeg/.jpe, .png, .gif, .ico, .tif/.tiff, .emf/.wmf, and .pcx/.tga for thumbnails).
 // Unknown extensions: "Unknown picture file extension (.%s)".
 TBitmap32 LoadPicture(const std::string& fileName);
+// Metafiles (.wmf, .emf) are drawn by a renderer above the core (QtGui); a program that has one
+// installs it here, and the loader then gives the picture at its natural size, drawn over zeroed
+// pixels, alpha 255 everywhere. Without one the loader refuses metafiles with a message.
+using MetafileDecoder = TBitmap32 (*)(const std::string& fileName);
+void SetMetafileDecoder(MetafileDecoder decoder);
 
 struct BmpReadOptions {
     // The generic opener treats a 32-bit BMP with a 40-byte header whose fourth bytes are all 0

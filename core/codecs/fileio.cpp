@@ -151,6 +151,14 @@ std::string ExtensionOf(const std::string& fileName) {
     return ext;
 }
 
+namespace {
+std::atomic<MetafileDecoder> gMetafileDecoder{nullptr};
+} // namespace
+
+void SetMetafileDecoder(MetafileDecoder decoder) {
+    gMetafileDecoder.store(decoder);
+}
+
 TBitmap32 LoadPicture(const std::string& fileName) {
     const std::string ext = ExtensionOf(fileName);
     using Decoder = TBitmap32 (*)(const std::uint8_t*, std::size_t, const std::string&);
@@ -172,9 +180,10 @@ TBitmap32 LoadPicture(const std::string& fileName) {
         decode = DecodeTGA;
     else if (ext == ".tif" || ext == ".tiff")
         decode = DecodeTIFF;
-    else if (ext == ".wmf" || ext == ".emf")
-        throw Error(fileName + ": metafiles (.wmf, .emf) cannot be opened yet");
-    else {
+    else if (ext == ".wmf" || ext == ".emf") {
+        if (MetafileDecoder d = gMetafileDecoder.load()) return d(fileName);
+        throw Error(fileName + ": metafiles (.wmf, .emf) cannot be drawn by this program");
+    } else {
         std::string raw = RawExtension(fileName);
         throw Error("Unknown picture file extension (." + (raw.empty() ? raw : raw.substr(1)) + ")");
     }

@@ -8,7 +8,9 @@
 #include "effects/effect_commands.h"
 #include "effects/effects.h"
 #include "frames/frame_commands.h"
+#include "metafile/metafile.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/image_test_util.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -528,5 +530,25 @@ TEST_F(BatchTest, HelpAndManPageDocumentEveryOption) {
             EXPECT_NE(man.find("\\fB" + key + "\\fR"), std::string::npos) << r.Key << " " << key;
             at = end + 1;
         }
+    }
+}
+
+// Metafiles in a folder are opened as the editor opens them, drawn without a display at their
+// natural size; a damaged one fails alone with its own message.
+TEST_F(BatchTest, MetafilesAreDrawnWithoutADisplay) {
+    const fs::path in = dir / "metafiles";
+    fs::create_directories(in);
+    fs::copy_file(kv::test::kCorpus / "wmf/libgdiplus/test.wmf", in / "crown.wmf");
+    fs::copy_file(kv::test::kCorpus / "emf/libemf2svg/test-177.emf", in / "text.emf");
+    fs::copy_file(kv::test::kCorpus / "emf/libemf2svg/corrupted/bad_corrupted_2017-05-12-074000.emf",
+                  in / "bad.emf");
+    RunResult r = Run({"--format", "png", "-o", (dir / "out/").string(), in.string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("bad.emf: "), std::string::npos) << r.err;
+    for (const char* name : {"crown.wmf", "text.emf"}) {
+        SCOPED_TRACE(name);
+        const TBitmap32 got =
+            codecs::LoadPicture((dir / "out" / (fs::path(name).stem().string() + "_framed.png")).string());
+        EXPECT_TRUE(kv::test::SamePixels(got, metafile::LoadFile((in / name).string())));
     }
 }

@@ -4,10 +4,14 @@
 #include "frames/frame_commands.h"
 #include "frames/frame_settings.h"
 #include "frames/panel.h"
+#include "metafile/metafile.h"
 #include "styles/borders.h"
 #include "styles/button.h"
+#include "styles/lite.h"
+#include "styles/masks.h"
 #include "styles/realistic.h"
 #include "styles/style_commands.h"
+#include "styles/vector.h"
 #include "tests/app/batch_fixture.h"
 #include "tests/support/fake_platform.h"
 
@@ -24,6 +28,16 @@ class BatchStyle : public BatchTest {
                      std::function<void(D&)> script) {
         FakePlatform platform;
         platform.ProgramDir = std::string(KV_BIN_DIR) + "/";
+        // The editor's metafiles: the same renderer the tool uses.
+        platform.MetafileRenderer = [](const std::string& file, TBitmap32& b) {
+            metafile::RenderFile(file, b.Width(), b.Height(), b);
+        };
+        for (const auto& e : fs::recursive_directory_iterator(std::string(KV_BIN_DIR) + "/Vector")) {
+            const std::string f = e.path().string();
+            if (!e.is_regular_file()) continue;
+            const metafile::TMetafileInfo info = metafile::FileInfo(f);
+            platform.Metafiles[f] = TExtent{info.Width, info.Height};
+        }
         TMainForm form(platform);
         TFrameCommands frames(form);
         TStyleCommands styles(form, frames);
@@ -101,6 +115,32 @@ TEST_F(BatchStyle, ButtonAndRealisticMatchTheDialog) {
                            Editor<TReFrames>(in, 8, look, [](TReFrames& r) { r.Cont = 15; })));
 }
 
+TEST_F(BatchStyle, LayerStylesMatchTheDialog) {
+    const std::string in = Photo();
+    EXPECT_TRUE(SamePixels(Batch({"--style", "children:Picture=04-train.png,Dal=5"}),
+                           Editor<TClasa>(in, 7, "", [](TClasa& c) {
+                               c.FView.SetSelected(3);
+                               c.Edit2Change(5);
+                           })));
+    EXPECT_TRUE(SamePixels(Batch({"--style", "lite"}), Editor<TLites>(in, 2, "", [](TLites&) {})));
+    EXPECT_TRUE(SamePixels(Batch({"--style", "mask:Mask=03-torn.png,Fill=Ornament,Pattern=7"}),
+                           Editor<TMaski>(in, 3, "", [](TMaski& m) {
+                               m.View.SetSelected(2);
+                               m.FillClick(TMaskFill::Ornament);
+                               m.ListView1Select(6);
+                           })));
+    EXPECT_TRUE(SamePixels(Batch({"--style", "mask:Fill=Texture,Texture=Lapis.jpg,k1=000000"}),
+                           Editor<TMaski>(in, 3, "", [](TMaski& m) {
+                               m.FillClick(TMaskFill::Texture);
+                               m.Texture = std::string(KV_BIN_DIR) + "/Textures/Lapis.jpg";
+                           })));
+    EXPECT_TRUE(SamePixels(Batch({"--style", "vector:Category=Oval,Dal=4"}),
+                           Editor<TVectora>(in, 4, "", [](TVectora& v) {
+                               v.CategoryClick(TVectorCategory::Oval);
+                               v.Edit2Change(4);
+                           })));
+}
+
 TEST_F(BatchStyle, KeyMistakesAreUsageErrorsNamingThem) {
     Photo();
     const std::string out = Path("o.bmp"), in = Path("in.bmp");
@@ -109,19 +149,29 @@ TEST_F(BatchStyle, KeyMistakesAreUsageErrorsNamingThem) {
         std::string err;
     } cases[] = {
         {{"--style", "nonesuch", "-o", out, in},
-         "korvalis-batch: unknown style \"nonesuch\" (use borders, button, artistic, oval, realistic)\n"},
+         "korvalis-batch: unknown style \"nonesuch\" (use borders, button, lite, mask, vector, artistic, "
+         "oval, children, realistic)\n"},
         {{"--style", "borders:Wd=0", "-o", out, in},
          "korvalis-batch: --style borders: Wd expects a whole number 1..1000, got \"0\"\n"},
         {{"--style", "button:Depth=3", "-o", out, in},
          "korvalis-batch: --style button: unknown parameter \"Depth\"\n"},
         {{"--style", "borders:Pattern=39", "-o", out, in},
          "korvalis-batch: --style borders: Pattern expects a whole number 1..38, got \"39\"\n"},
+        {{"--style", "vector:Category=Round", "-o", out, in},
+         "korvalis-batch: --style vector: Category expects one of Simple Horiz Vert Oval Huge Other, got "
+         "\"Round\"\n"},
+        {{"--style", "lite:Dal=31", "-o", out, in},
+         "korvalis-batch: --style lite: Dal expects a whole number 0..30, got \"31\"\n"},
     };
     for (const auto& c : cases) {
         const RunResult r = Run(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err);
     }
+    // A mask that is not there fails that file, naming it.
+    const RunResult m = Run({"--style", "mask:Mask=nonesuch.png", "-o", out, in});
+    EXPECT_EQ(m.status, 1);
+    EXPECT_NE(m.err.find("nonesuch.png"), std::string::npos) << m.err;
     // A contour wider than the band is found once the picture is known: that file fails.
     const RunResult r = Run({"--style", "borders:Wd=4,Cont=4", "-o", out, in});
     EXPECT_EQ(r.status, 1);

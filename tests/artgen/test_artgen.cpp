@@ -5,10 +5,12 @@
 #include "artgen/noise.h"
 #include "core/codecs/codecs.h"
 #include "frames/presets.h"
+#include "styles/style_registry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -65,6 +67,39 @@ TEST(ArtgenLibrary, FoldersHoldEnoughFilesOfTheRightKinds) {
         EXPECT_EQ(paths.count("Patterns/pat" + std::to_string(n) + ".bmp"), 1u) << n;
 }
 
+// The frame pictures of children's and light frames: the centre's colour is the window, one flat
+// area holding most of the middle, found nowhere near the edges; the masks are grey with both a
+// dark frame and a light opening.
+TEST(ArtgenLibrary, StyleArtworkHasFlatWindowsAndMasksHaveBothSides) {
+    auto n = CountByFolder();
+    EXPECT_GE(n["Masks"], 16);
+    EXPECT_GE(n["Children"], 12);
+    EXPECT_GE(n["Lite"], 12);
+    for (const Item& it : Library()) {
+        SCOPED_TRACE(it.path);
+        const bool mask = it.path.rfind("Masks/", 0) == 0;
+        if (!mask && it.path.rfind("Children/", 0) != 0 && it.path.rfind("Lite/", 0) != 0) continue;
+        const TBitmap32 b = codecs::LoadPicture(BinPath(it.path));
+        const int w = b.Width(), h = b.Height();
+        if (mask) {
+            EXPECT_TRUE(IsGrey(b));
+            EXPECT_LT(RedComponent(b.Pixel(1, h / 2)), 64);      // frame at the edge
+            EXPECT_GT(RedComponent(b.Pixel(w / 2, h / 2)), 192); // photo in the middle
+            continue;
+        }
+        const TColor32 c = b.Pixel(w / 2, h / 2);
+        std::size_t inMiddle = 0, nearEdge = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (b.Pixel(x, y) != c) continue;
+                if (x > w / 4 && x < 3 * w / 4 && y > h / 4 && y < 3 * h / 4) ++inMiddle;
+                if (x < w / 40 || x >= w - w / 40 || y < h / 40 || y >= h - h / 40) ++nearEdge;
+            }
+        EXPECT_EQ(inMiddle, std::size_t(w / 2 - 1) * std::size_t(h / 2 - 1));
+        EXPECT_EQ(nearEdge, 0u);
+    }
+}
+
 TEST(ArtgenLibrary, BuildWroteEveryFileAndEachDecodesAtATextureSize) {
     for (const Item& it : Library()) {
         SCOPED_TRACE(it.path);
@@ -72,7 +107,8 @@ TEST(ArtgenLibrary, BuildWroteEveryFileAndEachDecodesAtATextureSize) {
         TBitmap32 b = codecs::LoadPicture(BinPath(it.path));
         if (it.tiling == Tiling::None) {
             EXPECT_GE(b.Width(), 256);
-            EXPECT_TRUE(IsGrey(b) || codecs::ExtensionOf(it.path) == ".jpg");
+            const bool framePicture = it.path.rfind("Children/", 0) == 0 || it.path.rfind("Lite/", 0) == 0;
+            EXPECT_TRUE(IsGrey(b) || framePicture || codecs::ExtensionOf(it.path) == ".jpg");
             continue;
         }
         if (it.path.rfind("Patterns/", 0) == 0) {
@@ -318,13 +354,19 @@ TEST(ArtgenMaster, PreviewsAreTheStylesOwnResultsInCatalogOrder) {
         for (int x = 0; same && x < got.Width(); ++x)
             same = got.Pixel(x, y) == expect.Pixel(x, y);
     EXPECT_TRUE(same);
-    // A placeholder is grey: no pixel carries colour.
-    const TBitmap32 light = codecs::LoadPicture(BinPath("MASTER/03.bmp"));
-    for (int y = 0; y < light.Height(); y += 7)
-        for (int x = 0; x < light.Width(); x += 7) {
-            const TColor32 c = light.Pixel(x, y);
-            ASSERT_EQ(RedComponent(c), BlueComponent(c));
-        }
+    // A placeholder is grey: no pixel carries colour; a built style's preview shows the photo.
+    for (const TStyleRow& r : StyleRows()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "MASTER/%02d.bmp", r.Position + 1);
+        const TBitmap32 preview = codecs::LoadPicture(BinPath(name));
+        bool coloured = false;
+        for (int y = 0; y < preview.Height(); y += 7)
+            for (int x = 0; x < preview.Width(); x += 7) {
+                const TColor32 c = preview.Pixel(x, y);
+                coloured = coloured || RedComponent(c) != BlueComponent(c);
+            }
+        EXPECT_EQ(coloured, r.Make != nullptr) << name;
+    }
 }
 
 // The artistic and oval previews are those styles' own output, in colour (not placeholders).

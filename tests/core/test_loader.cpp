@@ -76,9 +76,10 @@ TEST(LoadPicture, UnknownExtensionsKeepTheirCaseInTheMessage) {
     EXPECT_EQ(LoadError("/nowhere/file.webp"), "Unknown picture file extension (.webp)");
 }
 
-TEST(LoadPicture, MetafilesFailWithAClearMessage) {
+// The core alone has no metafile renderer (the programs install theirs).
+TEST(LoadPicture, MetafilesWithoutARendererFailWithAClearMessage) {
     for (const char* f : {"/x/drawing.wmf", "/x/drawing.EMF"})
-        EXPECT_EQ(LoadError(f), std::string(f) + ": metafiles (.wmf, .emf) cannot be opened yet");
+        EXPECT_EQ(LoadError(f), std::string(f) + ": metafiles (.wmf, .emf) cannot be drawn by this program");
 }
 
 // Each extension, in mixed case, reaches its decoder: the loader gives exactly what the decoder

@@ -45,19 +45,24 @@ TEST_F(Catalog, CancelLeavesTheTimerOffAndAnEmptyDocumentOpensNothing) {
 
 TEST_F(Catalog, TitlesGoToThePicturesTheFolderHasAndAStyleNotBuiltSaysSo) {
     std::filesystem::create_directories(dir / "prog" / "MASTER");
-    for (const char* n : {"m1.bmp", "m2.bmp", "m3.bmp"})
+    for (const char* n : {"m1.bmp", "m2.bmp", "m3.bmp", "m4.bmp", "m5.bmp", "m6.bmp", "m7.bmp"})
         codecs::SaveBMP24(Picture(8, 8), Prog(std::string("MASTER/") + n));
+    // A style of a later version, while there is one.
+    int later = -1;
+    for (const TStyleRow& r : StyleRows())
+        if (!r.Make && r.Position < 7 && later < 0) later = r.Position;
     StartWith(Picture(40, 30));
     Script<TMasterFrame>(
-        [](TMasterFrame& m) {
-            m.FView.SetSelected(2);
+        [later](TMasterFrame& m) {
+            m.FView.SetSelected(later < 0 ? 2 : later);
             m.Button4Click();
         },
         TModalResult::Ok);
     styles->LbButton2Click();
-    ASSERT_EQ(styles->Master.FView.Count(), 3);
+    ASSERT_EQ(styles->Master.FView.Count(), 7);
     EXPECT_EQ(styles->Master.FView.Entry(0).Title, "Простые границы");
     EXPECT_EQ(styles->Master.FView.Entry(2).Title, "Лёгкие рамки");
+    if (later < 0) return;
     platform.MessageAnswers.push_back(TMsgAnswer::Ok);
     platform.FireTimers();
     EXPECT_EQ(platform.TextsOf("MessageBox"), std::vector<std::string>{kStyleComingText});
@@ -70,7 +75,7 @@ TEST(StyleRegistry, NineRowsInCatalogOrderWithTheBuiltOnesReachableByKey) {
     EXPECT_EQ(StyleAt(8)->Dialog, "TReFrames");
     EXPECT_EQ(FindStyle("borders")->Position, 0);
     EXPECT_EQ(FindStyle("nonesuch"), nullptr);
-    EXPECT_EQ(StyleKeyList(" "), "borders button artistic oval realistic");
+    EXPECT_EQ(StyleKeyList(" "), "borders button lite mask vector artistic oval children realistic");
 }
 
 // A document with everything a Cancel must bring back.

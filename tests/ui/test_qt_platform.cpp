@@ -1,5 +1,6 @@
 // QtPlatform on the offscreen platform: filter translation and matching, colour values, text without
 // smoothing, the small raster services, timers, message boxes and the not-yet-available services.
+#include "core/codecs/codecs.h"
 #include "core/error.h"
 #include "tests/ui/ui_test_util.h"
 #include "ui/qt_platform.h"
@@ -279,6 +280,26 @@ TEST_F(QtPlatformTest, MissingFilesAndUnavailableServicesSaySo) {
     EXPECT_THROW(platform.MetafileSize("a.wmf"), Error);
     TBitmap32 b;
     EXPECT_THROW(platform.RenderMetafile("a.emf", 10, 10, b), Error);
+}
+
+// Metafiles: the natural size, a rendering over zeroed pixels that leaves the unpainted ones at
+// 0, and the generic loader (thumbnails, picture folders) draws them once the platform exists.
+TEST_F(QtPlatformTest, MetafilesAreDrawnAndTheLoaderKnowsThem) {
+    const std::string wmf = std::string(KV_CORPUS_DIR) + "/wmf/libgdiplus/test.wmf";
+    EXPECT_EQ(platform.MetafileSize(wmf), (TExtent{770, 649}));
+    const std::string emf = std::string(KV_BIN_DIR) + "/Vector/Simple/Simple-1.emf"; // unpainted surround
+    const TExtent size = platform.MetafileSize(emf);
+    TBitmap32 b(size.Width, size.Height);
+    b.Clear(0);
+    platform.RenderMetafile(emf, size.Width, size.Height, b);
+    std::size_t zero = 0, painted = 0;
+    for (std::size_t i = 0; i < b.PixelCount(); ++i)
+        (b.Bits()[i] == 0 ? zero : painted) += 1;
+    EXPECT_GT(zero, 0u);
+    EXPECT_GT(painted, b.PixelCount() / 10);
+    const TBitmap32 loaded = codecs::LoadPicture(wmf);
+    EXPECT_EQ(loaded.Width(), 770);
+    EXPECT_EQ(loaded.Pixel(0, 0) >> 24, 255u);
 }
 
 // The set-up dialog is the system's; cancelling it changes nothing. Without a printer and without a
