@@ -129,10 +129,10 @@ TEST_F(BatchStyle, LayerStylesMatchTheDialog) {
                                m.FillClick(TMaskFill::Ornament);
                                m.ListView1Select(6);
                            })));
-    EXPECT_TRUE(SamePixels(Batch({"--style", "mask:Fill=Texture,Texture=Lapis.jpg,k1=000000"}),
+    EXPECT_TRUE(SamePixels(Batch({"--style", "mask:Fill=Texture,Texture=Лазурит.jpg,k1=000000"}),
                            Editor<TMaski>(in, 3, "", [](TMaski& m) {
                                m.FillClick(TMaskFill::Texture);
-                               m.Texture = std::string(KV_BIN_DIR) + "/Textures/Lapis.jpg";
+                               m.Texture = std::string(KV_BIN_DIR) + "/Textures/Лазурит.jpg";
                            })));
     EXPECT_TRUE(SamePixels(Batch({"--style", "vector:Category=Oval,Dal=4"}),
                            Editor<TVectora>(in, 4, "", [](TVectora& v) {

@@ -30,6 +30,23 @@ TEST_F(CaptionStyles, CaptionSurvivesEveryStyle) {
     TBitmap32 tile(16, 16);
     tile.Clear(Color32(150, 110, 60));
     codecs::SaveBMP24(tile, Prog("Super/a.bmp"));
+    // The mask, light and children's frames read a picture of their folders; the vector frames a
+    // drawing, which the fake platform paints as a red ring around a green window.
+    TBitmap32 picture(40, 30);
+    picture.Clear(Color32(0, 0, 200));
+    picture.FillRectS(10, 8, 30, 22, Color32(254, 254, 254));
+    for (const char* folder : {"Masks", "Lite", "Children"}) {
+        std::filesystem::create_directories(Prog(folder));
+        codecs::SaveBMP24(picture, Prog(std::string(folder) + "/a.bmp"));
+    }
+    std::filesystem::create_directories(Prog("Vector/Simple"));
+    const std::string drawing = Prog("Vector/Simple/a.wmf");
+    codecs::WriteWholeFile(drawing, reinterpret_cast<const std::uint8_t*>("fake"), 4);
+    platform.Metafiles[drawing] = TExtent{60, 40};
+    platform.MetafileRenderer = [](const std::string&, TBitmap32& b) {
+        b.FillRectS(0, 0, b.Width(), b.Height(), 0xFFFF0000u);
+        b.FillRectS(6, 6, b.Width() - 6, b.Height() - 6, 0xFF00FF00u);
+    };
     StartWith(Picture(90, 60));
     TTexter& t = frames->Texter();
     t.Rtf.SetText("Подпись");
