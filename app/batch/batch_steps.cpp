@@ -87,8 +87,7 @@ codecs::Bytes Encode(TMainForm& form, OutputFormat format, int quality) {
     TDocument& doc = form.Doc;
     if (format == OutputFormat::Project) return EncodeProject(doc);
     // What "Сохранить как..." writes: the composite, made just before writing.
-    doc.Compose();
-    const TBitmap32& c = doc.Composite;
+    const TBitmap32& c = doc.ComposeForOutput();
     switch (format) {
     case OutputFormat::BMP24:
         return codecs::EncodeBMP24(c);
@@ -247,7 +246,7 @@ std::vector<unsigned char> ProcessFile(const Options& opt, const std::string& in
     RunFile(opt, input, platform, [&](TMainForm& form, const TPhotoMetadata& meta) {
         bytes = Encode(form, format, opt.quality);
         if (format == OutputFormat::JPEG && !meta.Empty())
-            bytes = meta.InsertIntoJpeg(bytes, form.Doc.Composite.Width(), form.Doc.Composite.Height());
+            bytes = meta.InsertIntoJpeg(bytes, form.Doc.Base().Width(), form.Doc.Base().Height());
     });
     return bytes;
 }
