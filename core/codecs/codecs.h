@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ std::string ExtensionOf(const std::string& fileName);
 // (.bmp, .jpg/.jpeg/.jpe, .png, .gif, .ico, .tif/.tiff, .emf/.wmf, and .pcx/.tga for thumbnails).
 // Unknown extensions: "Unknown picture file extension (.%s)".
 TBitmap32 LoadPicture(const std::string& fileName);
+
+// The picture size stated in the header of a JPEG or PNG file, read without decoding anything;
+// nullopt for any other extension, an unreadable file or a header it cannot read (the full decode
+// then reports the fault).
+struct PictureSize {
+    int width = 0, height = 0;
+};
+std::optional<PictureSize> ReadPictureSize(const std::string& fileName);
 
 struct BmpReadOptions {
     // The generic opener treats a 32-bit BMP with a 40-byte header whose fourth bytes are all 0
