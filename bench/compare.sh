@@ -32,9 +32,15 @@
 # a ratio to a memcpy of the 96 MB picture, from one kv_bench run (so the figures share one
 # machine state); the target is a ratio of at most 4.
 #
+# The fourth part ("whole") times whole-file jobs on a 24-megapixel JPEG (made from the photo at
+# quality 92): JPEG -> JPEG without a step next to `vips copy` and `djpeg | cjpeg` at the same
+# quality and 4:2:0 sampling, and framing with preset 3 next to ImageMagick's `-frame`. Each row is
+# run warm (after a warm-up run) and cold (a fresh process after IDLE seconds of idling, 20 by
+# default), with the peak resident memory of the largest process from `/usr/bin/time -v`.
+#
 # Builds nothing: run after building korvalis-batch and (optionally) kv_bench.
 # Usage: bench/compare.sh [BIN_DIR]   (default build/bin; RUNS=n sets the timed runs per command;
-# PARTS="resize effects memory" picks the parts, all by default)
+# PARTS="resize effects memory whole" picks the parts, all by default)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -90,7 +96,7 @@ cases=(
     "enlarge-200%-cubic/spline small  2      4000x2666  spline    cubic       Cubic      Spline_2000x1333_to_200pct"
 )
 
-parts="${PARTS:-resize effects memory}"
+parts="${PARTS:-resize effects memory whole}"
 want() { [[ " $parts " == *" $1 "* ]]; }
 
 if want resize; then
@@ -192,4 +198,50 @@ if want memory; then
     else
         echo "compare.sh: $kvbench not built; the memory-speed table is left out" >&2
     fi
+fi
+
+if want whole; then
+    idle="${IDLE:-20}"
+    "$batch" $ow --resize 6000x4000:linear2 --format jpg --quality 92 -o whole.jpg "$photo" >/dev/null 2>&1
+    # Wall milliseconds and peak MiB of one run of a shell command, from /usr/bin/time -v.
+    run_once() {
+        /usr/bin/time -v -o tv.txt bash -c "$1" >/dev/null 2>&1 || { echo "FAILED -"; return; }
+        awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0
+                                                  for (i = 1; i <= n; i++) s = s * 60 + p[i]; ms = s * 1000 }
+                    /Maximum resident set size/ { kb = $2 }
+                    END { printf "%.0f %.0f", ms, kb / 1024 }' tv.txt
+    }
+    # The median wall time of RUNS warm runs and the largest peak.
+    warm_of() {
+        local i out ms=() peak=0
+        run_once "$1" >/dev/null
+        for ((i = 0; i < runs; i++)); do
+            read -r t m <<<"$(run_once "$1")"
+            ms+=("$t")
+            [ "$m" != "-" ] && [ "$m" -gt "$peak" ] && peak=$m
+        done
+        printf "%s %s" "$(printf "%s\n" "${ms[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')" "$peak"
+    }
+    whole_rows=(
+        "jpeg->jpeg@korvalis-batch@$batch $ow --quality 92 -o out.jpg whole.jpg"
+        "jpeg->jpeg@vips copy@vips copy whole.jpg out.jpg[Q=92]"
+        "jpeg->jpeg@djpeg | cjpeg@djpeg whole.jpg | cjpeg -quality 92 -sample 2x2 >out.jpg"
+        "preset 3@korvalis-batch@$batch $ow --preset 3 --quality 92 -o out.jpg whole.jpg"
+        "preset 3@magick -frame@$convert whole.jpg -mattecolor '#806040' -frame 180x180+40+40 -quality 92 out.jpg"
+    )
+    printf "\n%-12s %-16s %10s %10s %10s %10s\n" "job" "tool" "warm ms" "peak MiB" "cold ms" "cold/warm"
+    for row in "${whole_rows[@]}"; do
+        IFS='@' read -r job tool cmd <<<"$row"
+        if ! command -v "${cmd%% *}" >/dev/null; then # djpeg and cjpeg: apt package libjpeg-turbo-progs
+            printf "%-12s %-16s %10s %10s %10s %10s\n" "$job" "$tool" "-" "-" "-" "-"
+            continue
+        fi
+        read -r wms wpeak <<<"$(warm_of "$cmd")"
+        sleep "$idle"
+        read -r cms _ <<<"$(run_once "$cmd")"
+        printf "%-12s %-16s %10s %10s %10s %10s\n" "$job" "$tool" "$wms" "$wpeak" "$cms" "$(ratio_of "$cms" "$wms")"
+    done
+    echo
+    echo "warm = median of RUNS runs after a warm-up; cold = one fresh run after ${idle} s idle; peak = largest"
+    echo "resident set of any run (the whole pipeline's largest process for djpeg | cjpeg)."
 fi

@@ -35,25 +35,17 @@ inline __m128i GreyLevels8(__m128i bgrx) {
     return _mm_sub_epi16(q, up);
 }
 
-// Eight B,G,R,x pixels (four per 128-bit half) to their grey levels: 16-bit lanes 0-3 of each half
-// hold the levels of that half's pixels (lanes 4-7 repeat them). Every step stays inside its half.
-__attribute__((target("avx2"))) inline __m256i GreyLevels16(__m256i bgrx) {
-    const __m256i z = _mm256_setzero_si256(),
-                  weights = _mm256_set_epi16(0, 30, 59, 11, 0, 30, 59, 11, 0, 30, 59, 11, 0, 30, 59, 11);
-    const __m256i magic = _mm256_set1_epi16(5243), hundred = _mm256_set1_epi16(100),
-                  fifty = _mm256_set1_epi16(50), one = _mm256_set1_epi16(1);
-    __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(bgrx, z), weights);
-    __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(bgrx, z), weights);
-    lo = _mm256_add_epi32(lo, _mm256_srli_epi64(lo, 32));
-    hi = _mm256_add_epi32(hi, _mm256_srli_epi64(hi, 32));
-    const __m256i t32 = _mm256_unpacklo_epi64(_mm256_shuffle_epi32(lo, _MM_SHUFFLE(2, 0, 2, 0)),
-                                              _mm256_shuffle_epi32(hi, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m256i t = _mm256_packs_epi32(t32, t32); // t <= 25500 fits a signed 16-bit lane
-    const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(t, magic), 3);
-    const __m256i m = _mm256_sub_epi16(t, _mm256_mullo_epi16(q, hundred));
-    const __m256i up = _mm256_or_si256(
-        _mm256_cmpgt_epi16(m, fifty),
-        _mm256_and_si256(_mm256_cmpeq_epi16(m, fifty), _mm256_cmpeq_epi16(_mm256_and_si256(q, one), one)));
+// Eight B,G,R,x pixels to their grey levels, one per 32-bit lane (the upper 16 bits 0). Two
+// multiply-adds give t = 30 R + 59 G + 11 B in each pixel's own lane, so no lane moves; then the
+// division of GreyLevel in the lower 16 bits (t <= 25500; the upper halves are 0 and stay 0).
+// Rounding up when m > 50, or m == 50 with q odd, is m + (q & 1) > 50.
+__attribute__((target("avx2"))) inline __m256i GreyLevels32(__m256i bgrx) {
+    const __m256i weights = _mm256_set1_epi32(0x001E3B0B); // bytes 11, 59, 30, 0
+    const __m256i t = _mm256_madd_epi16(_mm256_maddubs_epi16(bgrx, weights), _mm256_set1_epi16(1));
+    const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(t, _mm256_set1_epi16(5243)), 3);
+    const __m256i m = _mm256_sub_epi16(t, _mm256_mullo_epi16(q, _mm256_set1_epi16(100)));
+    const __m256i up = _mm256_cmpgt_epi16(_mm256_add_epi16(m, _mm256_and_si256(q, _mm256_set1_epi16(1))),
+                                          _mm256_set1_epi16(50));
     return _mm256_sub_epi16(q, up);
 }
 

@@ -160,9 +160,9 @@ TPoint TImgView32::PictureToView(int x, int y) const {
 
 void TImgView32::RunStages(TBitmap32& dst, const TViewMapping& m, const TRect& bitmapRect, bool onScreen) {
     // Stage 0: custom stage, or the standard one clearing the on-screen background.
-    if (fCustomStage)
-        fCustomStage(dst, onScreen);
-    else if (onScreen)
+    if (fCustomStage) {
+        if (onScreen || fCustomStageOffscreen) fCustomStage(dst, onScreen);
+    } else if (onScreen)
         dst.Clear(Color);
     // Stages 1 and 3 (control frame, picture frame) are design-time only and draw nothing.
     // Stage 2: the base picture, stretched into its rectangle with its own DrawMode and filter.
@@ -190,6 +190,14 @@ void TImgView32::RenderTo(TBitmap32& dst, const TRect& rect) {
     } restore{fRenderMapping};
     fRenderMapping = m;
     RunStages(dst, m, rect, false);
+}
+
+bool TImgView32::RendersAsBase() const {
+    if (Bitmap.Empty() || Bitmap.DrawMode() != dmOpaque) return false;
+    if (fCustomStage && fCustomStageOffscreen) return false;
+    for (int i = 0; i < fLayers.Count(); ++i)
+        if (fLayers.Items(i).Visible()) return false;
+    return true;
 }
 
 int TImgView32::SubscribeChange(ChangeHandler h) {

@@ -59,8 +59,12 @@ class TImgView32 {
 
     // Stage 0. The default clears the paint buffer with Color; the main window installs its own.
     // The handler gets the destination of the paint and whether it is the on-screen buffer.
+    // A stage that only serves the screen says so with offscreen = false: renders skip it.
     using CustomStageHandler = std::function<void(TBitmap32& dst, bool onScreen)>;
-    void SetCustomStage(CustomStageHandler h) { fCustomStage = std::move(h); }
+    void SetCustomStage(CustomStageHandler h, bool offscreen = true) {
+        fCustomStage = std::move(h);
+        fCustomStageOffscreen = offscreen;
+    }
     TColor32 Color = 0xFFF0F0F0u;
 
     // Runs the paint stages into the paint buffer (sized to the viewport).
@@ -69,6 +73,9 @@ class TImgView32 {
     const TBitmap32& Buffer() const { return fBuffer; }
     // Runs the paint stages onto dst with the factors computed for rect instead of the screen's.
     void RenderTo(TBitmap32& dst, const TRect& rect);
+    // True when RenderTo of the whole picture at its own size gives exactly the base picture's
+    // pixels: an opaque base picture, no visible layer, and no stage drawing into renders.
+    bool RendersAsBase() const;
 
     // OnChange: the base picture changed, the layer collection notified, or Scale changed.
     using ChangeHandler = std::function<void()>;
@@ -92,6 +99,7 @@ class TImgView32 {
     int fScrollX = 0, fScrollY = 0;
     std::optional<TViewMapping> fRenderMapping;
     CustomStageHandler fCustomStage;
+    bool fCustomStageOffscreen = true;
     int fBitmapSubscription = 0;
     int fLayersSubscription = 0;
     bool fDestroying = false;

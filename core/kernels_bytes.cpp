@@ -62,16 +62,15 @@ KV_INLINE void GreyLoop(std::uint8_t* p, std::size_t pixels) {
     }
 }
 
-// Two groups of four 3-byte pixels, one in each 128-bit half (every step below stays inside its
-// half): each group is spread to 32-bit lanes, takes the same 16-bit arithmetic as GreyLevel, and
-// its twelve grey bytes are packed back.
+// Two groups of four 3-byte pixels, one in each 128-bit half: each group is spread to 32-bit lanes,
+// takes the multiply-add grey of core/grey.h, and its twelve grey bytes are packed back.
 KV_AVX2 inline __m256i GreyGroups(__m256i raw) {
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
                                             3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m256i gather = _mm256_setr_epi8(0, 0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6, -1, -1, -1, -1, 0, 0, 0, 2, 2,
-                                            2, 4, 4, 4, 6, 6, 6, -1, -1, -1, -1);
+    const __m256i gather = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1, 0, 0, 0, 4,
+                                            4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1);
     const __m256i c = _mm256_shuffle_epi8(raw, spread);
-    return _mm256_shuffle_epi8(GreyLevels16(c), gather);
+    return _mm256_shuffle_epi8(GreyLevels32(c), gather);
 }
 
 // Sixteen 3-byte pixels (48 bytes) per step, read as three vectors before anything is stored.

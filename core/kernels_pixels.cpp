@@ -214,17 +214,15 @@ void GreyRowSSE2(TColor32* p, std::size_t n, TColor32 alphaKeep, TColor32 alphaS
         p[i] = GreyPixel(p[i], alphaKeep, alphaSet);
 }
 
-// The same lanes eight pixels at a time; every step stays inside its 128-bit half, so each half
-// computes exactly what the four-pixel form computes for its pixels.
+// Eight pixels at a time, each in its own 32-bit lane from load to store (no shuffles).
 KV_AVX2 std::size_t GreyRowAVX2(TColor32* p, std::size_t n, TColor32 alphaKeep, TColor32 alphaSet) {
-    const __m256i z = _mm256_setzero_si256();
     const __m256i keep = _mm256_set1_epi32(int(alphaKeep)), set = _mm256_set1_epi32(int(alphaSet));
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1, 0, 0, 0,
+                                            -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const __m256i g = _mm256_unpacklo_epi16(GreyLevels16(c), z);
-        const __m256i rgb =
-            _mm256_or_si256(_mm256_or_si256(g, _mm256_slli_epi32(g, 8)), _mm256_slli_epi32(g, 16));
+        const __m256i rgb = _mm256_shuffle_epi8(GreyLevels32(c), spread); // the level in B, G and R
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i),
                             _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(c, keep), set), rgb));
     }

@@ -52,6 +52,16 @@ void TDocument::Compose() {
     ImgView.RenderTo(Composite, TRect{0, 0, base.Width(), base.Height()});
 }
 
+const TBitmap32& TDocument::ComposeForOutput() {
+    if (ImgView.RendersAsBase()) {
+        Select(nullptr);
+        Composite.Delete();
+        return Base();
+    }
+    Compose();
+    return Composite;
+}
+
 void TDocument::SetBasePixels(const TBitmap32& src) {
     if (&src == &Base()) return;
     TBitmap32 copy(src);

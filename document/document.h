@@ -78,6 +78,9 @@ class TDocument {
 
     // Composite := what the view shows at scale 1 for (0, 0, width, height); clears the selection.
     void Compose();
+    // What saving, copying and the full-screen view show: the base picture itself when it alone
+    // makes the composite (no copy), else the composite made by Compose(). Clears the selection.
+    const TBitmap32& ComposeForOutput();
     // Burns every layer into the base picture (after removing one temporary layer).
     void Flatten();
     // Removes the lowest layer tagged 3 or 4 (one per call).

@@ -14,7 +14,8 @@ namespace {
 // Frees the composite however the save that made it ends.
 struct CompositeScope {
     TDocument& doc;
-    explicit CompositeScope(TDocument& d) : doc(d) { doc.Compose(); }
+    const TBitmap32& picture;
+    explicit CompositeScope(TDocument& d) : doc(d), picture(d.ComposeForOutput()) {}
     ~CompositeScope() { doc.Composite.Delete(); }
 };
 
@@ -151,7 +152,7 @@ bool TFileCommands::SaveClick() {
     if (!format) return SaveAsClick();
     if (format->Write) {
         CompositeScope composite(doc);
-        format->Write(doc.Composite, name, TWriteOptions{}); // JPEG at 100, GIF reduced by the encoder
+        format->Write(composite.picture, name, TWriteOptions{}); // JPEG at 100, GIF reduced by the encoder
     } else {
         WriteProject(doc, name);
     }
@@ -174,7 +175,7 @@ bool TFileCommands::WritePicture(const std::string& name, const TFormatRow& form
         return true;
     }
     CompositeScope composite(doc);
-    const TBitmap32& c = doc.Composite;
+    const TBitmap32& c = composite.picture;
     TWriteOptions options;
     if (format.Format == TPictureFormat::Jpeg) {
         Form.Repaint();

@@ -19,7 +19,8 @@ constexpr int kInitialWidth = 888, kInitialHeight = 641;
 // Frees the composite however the command that made it ends.
 struct CompositeScope {
     TDocument& doc;
-    explicit CompositeScope(TDocument& d) : doc(d) { doc.Compose(); }
+    const TBitmap32& picture;
+    explicit CompositeScope(TDocument& d) : doc(d), picture(d.ComposeForOutput()) {}
     ~CompositeScope() { doc.Composite.Delete(); }
 };
 
@@ -247,7 +248,7 @@ void TMainForm::CopyAllClick() {
     if (Doc.Empty()) return;
     {
         CompositeScope composite(Doc);
-        Platform.ClipboardPutBitmap(Doc.Composite);
+        Platform.ClipboardPutBitmap(composite.picture);
     }
     Doc.Base().Changed();
 }
@@ -294,7 +295,7 @@ void TMainForm::FullScreenClick() {
     if (Doc.Empty()) return;
     {
         CompositeScope composite(Doc); // emptied again however the preview ends
-        Platform.ShowFullScreen(Doc.Composite);
+        Platform.ShowFullScreen(composite.picture);
     }
     Repaint();
 }

@@ -63,7 +63,7 @@ void ApplyLoadedFile(TDocument& doc, TLoadedFile&& file) {
         ApplyProject(doc, std::move(file.Content));
         doc.Select(nullptr); // after opening no layer is selected, whichever path opened it
     } else
-        doc.SetBasePixels(file.Content.Base);
+        doc.TakeBasePixels(file.Content.Base); // the decoded pixels themselves, no copy
 }
 
 bool TRecentFiles::Contains(const std::string& name) const {

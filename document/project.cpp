@@ -213,7 +213,7 @@ TProjectContent ReadProjectFile(const std::string& fileName) {
 
 void ApplyProject(TDocument& doc, TProjectContent&& content) {
     TLayerCollection& layers = doc.Layers();
-    doc.SetBasePixels(content.Base);
+    doc.TakeBasePixels(content.Base);
     TCustomLayer* top = nullptr;
     layers.BeginUpdate();
     for (TProjectLayer& pl : content.Layers) {

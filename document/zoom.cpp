@@ -106,7 +106,8 @@ void CustomPaintStage(TImgView32& view) {
 }
 
 void InstallCustomPaintStage(TImgView32& view) {
-    view.SetCustomStage([&view](TBitmap32&, bool) { CustomPaintStage(view); });
+    // It clears the on-screen buffer only: renders of the picture (saving, copying) skip it.
+    view.SetCustomStage([&view](TBitmap32&, bool) { CustomPaintStage(view); }, false);
 }
 
 } // namespace kv

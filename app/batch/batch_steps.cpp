@@ -13,6 +13,7 @@
 #include "effects/effect_commands.h"
 #include "effects/effects.h"
 #include "frames/caption.h"
+#include "frames/compositor.h"
 #include "frames/frame_commands.h"
 #include "frames/frame_settings.h"
 #include "frames/panel.h"
@@ -24,6 +25,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <type_traits>
 
@@ -87,8 +89,7 @@ codecs::Bytes Encode(TMainForm& form, OutputFormat format, int quality) {
     TDocument& doc = form.Doc;
     if (format == OutputFormat::Project) return EncodeProject(doc);
     // What "Сохранить как..." writes: the composite, made just before writing.
-    doc.Compose();
-    const TBitmap32& c = doc.Composite;
+    const TBitmap32& c = doc.ComposeForOutput();
     switch (format) {
     case OutputFormat::BMP24:
         return codecs::EncodeBMP24(c);
@@ -184,6 +185,30 @@ void ApplyStep(TMainForm& form, TEffectCommands& effects, TStyleCommands& styles
 
 namespace {
 
+// A first step that frames the photo as opened is refused from the picture's header when the framed
+// picture would pass the size limit, before the whole picture is decoded (the frame step itself
+// makes the same check on the decoded picture; pictures without a readable header wait for it).
+void RefuseOversizedFirstFrame(const Options& opt, const std::string& input,
+                               const std::string& programFolder) {
+    if (opt.steps.empty()) return;
+    const auto* frame = std::get_if<FrameStep>(&opt.steps.front());
+    const auto* preset = std::get_if<PresetStep>(&opt.steps.front());
+    if (!frame && !preset) return;
+    const std::optional<codecs::PictureSize> size = codecs::ReadPictureSize(input);
+    if (!size) return;
+    int w = size->width, h = size->height;
+    if (opt.autoOrient && TPhotoMetadata::Read(input).Orientation() >= 5) std::swap(w, h); // a quarter turn
+    FrameSettings s; // the panel's start values, as the steps begin
+    if (frame)
+        ApplyFrameList(s, frame->list, programFolder);
+    else {
+        s = DecodePresetRecord(ReadPresetRecord(opt.presetsFile, preset->record), programFolder, s);
+        ApplyPanelRules(s);
+    }
+    const TExtent e = FramedSize(w, h, w, s, FrameThickness(w, s.Thicka));
+    if (!SizeWithinLimit(e.Width, e.Height)) throw Error(kFrameTooLargeText);
+}
+
 // Opens the file, runs the steps, then hands the window model and the photo's metadata to finish.
 template <class Finish>
 void RunFile(const Options& opt, const std::string& input, TBatchPlatform& platform, Finish&& finish) {
@@ -192,6 +217,7 @@ void RunFile(const Options& opt, const std::string& input, TBatchPlatform& platf
     // worker takes the file, or when.
     SetRandomState(0);
     const std::string programFolder = ExecutableFolder();
+    if (!IsProjectName(input)) RefuseOversizedFirstFrame(opt, input, programFolder);
     TMainForm form(platform);
     form.Folders = ResolveDataFolders(programFolder);
     TFrameCommands frames(form);
@@ -247,7 +273,7 @@ std::vector<unsigned char> ProcessFile(const Options& opt, const std::string& in
     RunFile(opt, input, platform, [&](TMainForm& form, const TPhotoMetadata& meta) {
         bytes = Encode(form, format, opt.quality);
         if (format == OutputFormat::JPEG && !meta.Empty())
-            bytes = meta.InsertIntoJpeg(bytes, form.Doc.Composite.Width(), form.Doc.Composite.Height());
+            bytes = meta.InsertIntoJpeg(bytes, form.Doc.Base().Width(), form.Doc.Base().Height());
     });
     return bytes;
 }

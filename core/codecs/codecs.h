@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ TBitmap32 LoadPicture(const std::string& fileName);
 // pixels, alpha 255 everywhere. Without one the loader refuses metafiles with a message.
 using MetafileDecoder = TBitmap32 (*)(const std::string& fileName);
 void SetMetafileDecoder(MetafileDecoder decoder);
+
+// The picture size stated in the header of a JPEG or PNG file, read without decoding anything;
+// nullopt for any other extension, an unreadable file or a header it cannot read (the full decode
+// then reports the fault).
+struct PictureSize {
+    int width = 0, height = 0;
+};
+std::optional<PictureSize> ReadPictureSize(const std::string& fileName);
 
 struct BmpReadOptions {
     // The generic opener treats a 32-bit BMP with a 40-byte header whose fourth bytes are all 0

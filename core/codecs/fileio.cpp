@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <random>
 
@@ -157,6 +158,61 @@ std::atomic<MetafileDecoder> gMetafileDecoder{nullptr};
 
 void SetMetafileDecoder(MetafileDecoder decoder) {
     gMetafileDecoder.store(decoder);
+}
+
+namespace {
+
+unsigned Be16(const unsigned char* p) {
+    return unsigned(p[0]) << 8 | p[1];
+}
+
+// Walks the JPEG markers up to the first frame header; only marker lengths and that header are read.
+std::optional<PictureSize> JpegHeaderSize(std::istream& f) {
+    unsigned char b[8];
+    if (!f.read(reinterpret_cast<char*>(b), 2) || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
+    for (;;) {
+        int c = f.get();
+        if (c != 0xFF) return std::nullopt;
+        while (c == 0xFF)
+            c = f.get(); // fill bytes
+        if (c == EOF) return std::nullopt;
+        const unsigned m = unsigned(c);
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD8)) continue; // markers without a segment
+        if (m == 0xD9 || m == 0xDA) return std::nullopt;     // no frame header before the scan
+        if (!f.read(reinterpret_cast<char*>(b), 2)) return std::nullopt;
+        const unsigned length = Be16(b);
+        if (length < 2) return std::nullopt;
+        const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (frame) {
+            if (length < 7 || !f.read(reinterpret_cast<char*>(b), 5)) return std::nullopt;
+            const PictureSize size{int(Be16(b + 3)), int(Be16(b + 1))};
+            if (size.width == 0 || size.height == 0) return std::nullopt; // height given later (DNL)
+            return size;
+        }
+        if (!f.seekg(std::streamoff(length - 2), std::ios::cur)) return std::nullopt;
+    }
+}
+
+std::optional<PictureSize> PngHeaderSize(std::istream& f) {
+    static const unsigned char kStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                             0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    unsigned char b[24];
+    if (!f.read(reinterpret_cast<char*>(b), 24) || std::memcmp(b, kStart, 16) != 0) return std::nullopt;
+    const std::uint32_t w = std::uint32_t(Be16(b + 16)) << 16 | Be16(b + 18);
+    const std::uint32_t h = std::uint32_t(Be16(b + 20)) << 16 | Be16(b + 22);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return std::nullopt;
+    return PictureSize{int(w), int(h)};
+}
+
+} // namespace
+
+std::optional<PictureSize> ReadPictureSize(const std::string& fileName) {
+    const std::string ext = ExtensionOf(fileName);
+    const bool jpeg = ext == ".jpg" || ext == ".jpeg" || ext == ".jpe";
+    if (!jpeg && ext != ".png") return std::nullopt;
+    std::ifstream f(fileName, std::ios::binary);
+    if (!f) return std::nullopt;
+    return jpeg ? JpegHeaderSize(f) : PngHeaderSize(f);
 }
 
 TBitmap32 LoadPicture(const std::string& fileName) {

@@ -327,3 +327,25 @@ TEST_F(BatchTest, ProjectsRoundTripFromTheShell) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Bitmap image is not valid"), std::string::npos) << r.err;
 }
+
+// A frame that would pass the size limit is refused from the JPEG header before the picture is
+// decoded: this file states 20000 x 2000 but ends after its frame header, so decoding it fails.
+TEST_F(BatchTest, OversizedFrameIsRefusedFromTheHeader) {
+    codecs::Bytes jpeg = codecs::EncodeJPEG(MakePicture(16, 16), 90);
+    std::size_t sof = 2;
+    while (!(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0))
+        sof += 2 + (std::size_t(jpeg[sof + 2]) << 8 | jpeg[sof + 3]);
+    jpeg[sof + 5] = 2000 >> 8, jpeg[sof + 6] = 2000 & 255;   // height
+    jpeg[sof + 7] = 20000 >> 8, jpeg[sof + 8] = 20000 & 255; // width
+    jpeg.resize(sof + 2 + (std::size_t(jpeg[sof + 2]) << 8 | jpeg[sof + 3]));
+    codecs::WriteWholeFile(Path("wide.jpg"), jpeg.data(), jpeg.size());
+
+    RunResult framed = Run({"--frame", "Thicka=35", "-o", Path("out.jpg"), Path("wide.jpg")});
+    EXPECT_EQ(framed.status, 1);
+    EXPECT_NE(framed.err.find("Рамка слишком велика"), std::string::npos) << framed.err;
+    // Without a frame the same file reaches the decoder, which rejects it.
+    RunResult plain = Run({"-o", Path("out.jpg"), Path("wide.jpg")});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.err.find("Рамка слишком велика"), std::string::npos) << plain.err;
+    EXPECT_FALSE(fs::exists(Path("out.jpg")));
+}

@@ -1,5 +1,6 @@
 #include "core/fastpaths.h"
 #include "core/kernels.h"
+#include "core/round.h"
 
 #include <gtest/gtest.h>
 
@@ -291,3 +292,39 @@ TEST_P(FastPathTable, GivesTheGenericRoutinesBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, FastPathTable, ::testing::ValuesIn(Accelerated()), EntryName);
+
+// The grey rows over the whole colour cube: every entry of GreyRow (32-bit pixels) and GreyBytes
+// (3-byte pixels) gives Round((30 R + 59 G + 11 B) / 100), halves to even, for every colour; the
+// random rows above meet an exact half only now and then.
+TEST(GreyRows, EveryColourOfTheCube) {
+    std::vector<TColor32> want(1u << 24);
+    for (TColor32 c = 0; c < (1u << 24); ++c) {
+        const long long t = 30LL * ((c >> 16) & 255) + 59LL * ((c >> 8) & 255) + 11LL * (c & 255);
+        const TColor32 g = TColor32(RoundRatio(t, 100));
+        want[c] = g * 0x010101u;
+    }
+    for (const FastPath& f : FastPaths()) {
+        if (f.level > BestSimdLevel()) continue;
+        const std::string op = f.op;
+        if (op == "GreyRow") {
+            std::vector<TColor32> px(want.size());
+            for (TColor32 c = 0; c < px.size(); ++c)
+                px[c] = c | ((c * 37u) << 24); // all sorts of alpha, kept
+            f.fn({.out = px.data(), .n = px.size(), .p = {1}});
+            for (TColor32 c = 0; c < px.size(); ++c)
+                ASSERT_EQ(px[c], want[c] | ((c * 37u) << 24))
+                    << f.op << " " << SimdLevelName(f.level) << " " << std::hex << c;
+        } else if (op == "GreyBytes") {
+            std::vector<std::uint8_t> px(3 * want.size());
+            for (TColor32 c = 0; c < want.size(); ++c) {
+                px[3 * c] = std::uint8_t(c);
+                px[3 * c + 1] = std::uint8_t(c >> 8);
+                px[3 * c + 2] = std::uint8_t(c >> 16);
+            }
+            f.fn({.out = px.data(), .n = want.size()});
+            for (TColor32 c = 0; c < want.size(); ++c)
+                ASSERT_EQ(px[3 * c], std::uint8_t(want[c]))
+                    << f.op << " " << SimdLevelName(f.level) << " " << std::hex << c;
+        }
+    }
+}

@@ -198,3 +198,39 @@ TEST_F(LoaderTest, WriteIntoAReadOnlyFolderKeepsTheOldFile) {
 }
 
 } // namespace
+
+// The header size agrees with the decoded picture for every JPEG and PNG of the corpus the loader
+// opens (a header it cannot read gives no size, never a wrong one), and is read for the common
+// layouts: progressive, large APP segments, several APP13 segments, PNG.
+TEST_F(LoaderTest, HeaderSizeAgreesWithTheDecodedPicture) {
+    int sized = 0;
+    for (const char* folder : {"jpeg", "png"})
+        for (const auto& e : fs::recursive_directory_iterator(fs::path(kCorpus) / folder)) {
+            const std::string ext = kv::codecs::ExtensionOf(e.path().string());
+            if (ext != ".jpg" && ext != ".png") continue;
+            SCOPED_TRACE(e.path().string());
+            TBitmap32 decoded;
+            try {
+                decoded = kv::codecs::LoadPicture(e.path().string());
+            } catch (const kv::Error&) {
+                continue;
+            }
+            const auto size = kv::codecs::ReadPictureSize(e.path().string());
+            if (!size) continue;
+            ++sized;
+            EXPECT_EQ(size->width, decoded.Width());
+            EXPECT_EQ(size->height, decoded.Height());
+        }
+    EXPECT_GT(sized, 20);
+    for (const char* f : {"jpeg/libjpeg-turbo/testimgint.jpg", "jpeg/pillow/icc_profile_big.jpg",
+                          "jpeg/pillow/app13-multiple.jpg", "png/pngsuite/basn2c08.png"})
+        EXPECT_TRUE(kv::codecs::ReadPictureSize((fs::path(kCorpus) / f).string())) << f;
+
+    // Cut inside the header, another extension, no file: no size.
+    const fs::path orig = fs::path(kCorpus) / "jpeg/libjpeg-turbo/testorig.jpg";
+    const Bytes whole = kv::codecs::ReadWholeFile(orig.string());
+    kv::codecs::WriteWholeFile(Path("cut.jpg"), whole.data(), 40);
+    EXPECT_FALSE(kv::codecs::ReadPictureSize(Path("cut.jpg")));
+    EXPECT_FALSE(kv::codecs::ReadPictureSize(Copy(orig, "same.bmp")));
+    EXPECT_FALSE(kv::codecs::ReadPictureSize(Path("missing.jpg")));
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kv;
 
 namespace {
@@ -75,6 +77,43 @@ TEST(Document, ComposeWithoutLayersCopiesTheBaseWithAlpha) {
     f.doc.Base().SetPixel(5, 3, 0x00000000u);
     f.doc.Compose(); // again, into the same memory
     EXPECT_TRUE(SamePixels(f.doc.Composite, f.doc.Base()));
+}
+
+// The picture for saving is the base picture itself (no copy) only while it alone makes the
+// composite; any visible layer, a blending base picture or a stage drawing into renders makes the
+// composite, and both ways give the bits Compose() gives.
+TEST(Document, ComposeForOutputIsTheBaseOnlyWhenItAloneMakesTheComposite) {
+    struct Case {
+        const char* name;
+        std::function<void(DocFixture&)> setUp;
+        bool base;
+    };
+    const Case cases[] = {
+        {"no layers", [](DocFixture&) {}, true},
+        {"hidden layer", [](DocFixture& f) { f.AddLayer(kTagOrdinary, 0xFF00FF00u).SetVisible(false); },
+         true},
+        {"screen-only stage", [](DocFixture& f) { InstallCustomPaintStage(f.doc.ImgView); }, true},
+        {"visible layer", [](DocFixture& f) { f.AddLayer(kTagOrdinary, 0x80FFFFFFu); }, false},
+        {"blending base", [](DocFixture& f) { f.doc.Base().SetDrawMode(dmBlend); }, false},
+        {"stage drawing into renders",
+         [](DocFixture& f) {
+             f.doc.ImgView.SetCustomStage([](TBitmap32& dst, bool) { dst.Clear(0xFF123456u); });
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocFixture f;
+        c.setUp(f);
+        f.doc.Compose();
+        const TBitmap32 composed = f.doc.Composite;
+        f.doc.Composite.Delete();
+        f.doc.Select(f.doc.Layers().Count() ? &f.doc.Layers()[0] : nullptr);
+        const TBitmap32& out = f.doc.ComposeForOutput();
+        EXPECT_EQ(&out == &f.doc.Base(), c.base);
+        EXPECT_TRUE(SamePixels(out, composed));
+        EXPECT_EQ(f.doc.Selection(), nullptr);
+    }
 }
 
 TEST(Document, ComposeLayers) {

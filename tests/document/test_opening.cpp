@@ -358,3 +358,17 @@ TEST_F(Opening, ScaleBoxShowsTheViewsScaleAfterOpening) {
     EXPECT_EQ(f.Doc.Base().Width(), 60);
     EXPECT_EQ(f.Zoom.Text, "100%");
 }
+
+// The decoded picture becomes the base picture without a copy, and the base picture keeps its own
+// drawing properties.
+TEST_F(Opening, TheDecodedPixelsBecomeTheBasePicture) {
+    Start();
+    TMainForm& f = *form;
+    f.Doc.Base().SetStretchFilter(sfLinear);
+    TLoadedFile loaded = LoadDocumentFile(MakePicture("m.png", Picture(30, 20)), platform);
+    const TColor32* decoded = loaded.Content.Base.Bits();
+    ApplyLoadedFile(f.Doc, std::move(loaded));
+    EXPECT_EQ(f.Doc.Base().Bits(), decoded);
+    EXPECT_TRUE(SamePixels(f.Doc.Base(), Picture(30, 20)));
+    EXPECT_EQ(f.Doc.Base().StretchFilter(), sfLinear);
+}
