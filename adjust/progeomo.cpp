@@ -147,6 +147,8 @@ void TProGeomo::Redraw() {
     if (t.Prepare()) {
         TBitmap32 src(Preview);
         src.SetStretchFilter(CheckBox1 ? sfLinear : sfNearest);
+        // A layer is blended, so its transparent parts show the checkerboard instead of black.
+        if (fLayer) src.SetDrawMode(dmBlend);
         Transform(Dst, src, t);
     } else {
         Problem = kDegenerateQuadText;

@@ -53,6 +53,23 @@ TEST_F(AdjustFixture, DraggingMovesOneCornerOrTheWholeQuad) {
     g.FormClose();
 }
 
+TEST_F(AdjustFixture, ATransparentLayerShowsTheCheckerboardInThePreview) {
+    Load(Picture(50, 50));
+    TBitmap32 pic(40, 20);
+    pic.Clear(0x00000000u); // a caption's clear background
+    pic.FillRectS(0, 0, 4, 4, 0xFF00FF00u);
+    TBitmapLayer& L = AddLayer(pic, TFloatRect{0, 0, 40, 20});
+    f->Doc.Select(&L);
+    TProGeomo& g = commands->ProGeomo;
+    ASSERT_TRUE(g.FormShow(640, 480));
+    // Inside the quad, where the layer is clear: the squares of (18, 9) and (19, 9).
+    EXPECT_EQ(g.Dst.Pixel(300, 150), 0xFFFFFFFFu);
+    EXPECT_EQ(g.Dst.Pixel(316, 150), 0xFF7F7F7Fu);
+    EXPECT_GE(GreenComponent(g.Dst.Pixel(20, 20)), 0xF0); // the layer's green corner
+    EXPECT_LE(RedComponent(g.Dst.Pixel(20, 20)), 0x10);
+    g.FormClose();
+}
+
 TEST_F(AdjustFixture, OkWithoutMovingScalesTheBasePictureAndStaysOpaque) {
     Load(Picture(40, 20));
     f->Doc.SetBasePixels(Picture(40, 20));
