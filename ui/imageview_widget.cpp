@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace kv::ui {
@@ -102,6 +103,15 @@ void ImageViewWidget::paintEvent(QPaintEvent*) {
         // Long work is changing the pictures on other threads: the last frame stands in for them.
         p.fillRect(viewport()->rect(), QColor(0x80, 0x80, 0x80));
         if (!fLastFrame.isNull()) p.drawImage(0, 0, fLastFrame);
+        // The real picture is owed: ask again until the work is over, since the change that asked
+        // for this paint may have been the work's last.
+        if (!fRepaintOwed) {
+            fRepaintOwed = true;
+            QTimer::singleShot(50, this, [this] {
+                fRepaintOwed = false;
+                viewport()->update();
+            });
+        }
         return;
     }
     TImgView32& v = fDoc.ImgView;

@@ -74,6 +74,7 @@ class ImageViewWidget : public QAbstractScrollArea {
     bool fSyncing = false;
     // What the view showed last: painted again while long work has the pictures half changed.
     QImage fLastFrame;
+    bool fRepaintOwed = false; // a paint during long work showed the last frame only
 };
 
 } // namespace kv::ui
