@@ -1,6 +1,7 @@
 #include "ui/adjust_dialogs.h"
 
 #include "core/progress.h"
+#include "ui/dialog_widgets.h"
 #include "ui/guarded.h"
 #include "ui/qt_platform.h"
 
@@ -392,13 +393,6 @@ class CanvasPreview : public QWidget {
     THolst& fModel;
     QImage fImage;
 };
-
-void PaintSwatch(QPushButton* b, TWinColor c) {
-    QPixmap pm(40, 16);
-    pm.fill(QColorFromWinColor(c));
-    b->setIcon(QIcon(pm));
-    b->setIconSize(pm.size());
-}
 
 QDialog* MakeHolst(THolst& m, TPlatform& platform, QWidget* parent) {
     auto* d = NewDialog(parent, "THolst", QStringLiteral("Canvas Size"));

@@ -13,6 +13,7 @@
 #include "styles/realistic.h"
 #include "styles/style_commands.h"
 #include "styles/vector.h"
+#include "ui/dialog_widgets.h"
 #include "ui/guarded.h"
 #include "ui/qt_platform.h"
 #include "ui/thumbview_widget.h"
@@ -44,28 +45,6 @@ namespace {
 
 QString Q(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-QPushButton* Button(QWidget* parent, const QString& caption, const char* name) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-void PaintSwatch(QPushButton* b, TWinColor c) {
-    QPixmap pm(40, 16);
-    pm.fill(QColorFromWinColor(c));
-    b->setIcon(QIcon(pm));
-    b->setIconSize(pm.size());
-}
-
-template <class S> QSpinBox* Spin(QWidget* parent, std::string_view name) {
-    const TParam<S>& p = *FindParam(S::Params(), name);
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(Q(name));
-    s->setRange(p.Min, p.Max);
-    return s;
 }
 
 // The base of a style window: "Просмотр", "OK", "Cancel" at the bottom, the model's handlers
@@ -140,20 +119,7 @@ class SborWindow : public StyleWindow {
         fOrnament = new QRadioButton(QStringLiteral("Использовать орнамент"), group);
         fOrnament->setObjectName(QStringLiteral("CheckBox1"));
         g->addWidget(fOrnament, 3, 0, 1, 2);
-        fList = new QListWidget(group);
-        fList->setObjectName(QStringLiteral("ListView1"));
-        fList->setViewMode(QListView::IconMode);
-        fList->setIconSize(QSize(32, 32));
-        fList->setGridSize(QSize(48, 52));
-        fList->setMovement(QListView::Static);
-        fList->setResizeMode(QListView::Adjust);
-        fList->setMinimumHeight(130);
-        for (int i = 0; i < kPatternCount; ++i) {
-            const TBitmap32& icon = m.Icons[std::size_t(i)];
-            QPixmap pm = icon.Empty() ? QPixmap(16, 16) : QPixmap::fromImage(QImageFromBitmap(icon));
-            if (icon.Empty()) pm.fill(Qt::lightGray);
-            fList->addItem(new QListWidgetItem(QIcon(pm.scaled(32, 32)), QString::number(i + 1)));
-        }
+        fList = OrnamentList(group, m.Icons);
         g->addWidget(fList, 4, 0, 1, 2);
         fTexture = new QRadioButton(QStringLiteral("Использовать текстуру"), group);
         fTexture->setObjectName(QStringLiteral("Texturka"));
@@ -330,20 +296,7 @@ class MaskiWindow : public StyleWindow {
         fOrnament = new QRadioButton(QStringLiteral("Использовать орнамент"), fillPage);
         fOrnament->setObjectName(QStringLiteral("CheckBox1"));
         g->addWidget(fOrnament, 4, 0, 1, 2);
-        fList = new QListWidget(fillPage);
-        fList->setObjectName(QStringLiteral("ListView1"));
-        fList->setViewMode(QListView::IconMode);
-        fList->setIconSize(QSize(32, 32));
-        fList->setGridSize(QSize(48, 52));
-        fList->setMovement(QListView::Static);
-        fList->setResizeMode(QListView::Adjust);
-        fList->setMinimumHeight(130);
-        for (int i = 0; i < kPatternCount; ++i) {
-            const TBitmap32& icon = m.Icons[std::size_t(i)];
-            QPixmap pm = icon.Empty() ? QPixmap(16, 16) : QPixmap::fromImage(QImageFromBitmap(icon));
-            if (icon.Empty()) pm.fill(Qt::lightGray);
-            fList->addItem(new QListWidgetItem(QIcon(pm.scaled(32, 32)), QString::number(i + 1)));
-        }
+        fList = OrnamentList(fillPage, m.Icons);
         g->addWidget(fList, 5, 0, 1, 2);
         tabs->addTab(fillPage, QStringLiteral("Наполнение"));
         fLayout->addWidget(tabs, 1);

@@ -6,6 +6,7 @@
 
 #include "styles/oval_dialog.h"
 #include "styles/super_dialog.h"
+#include "ui/dialog_widgets.h"
 #include "ui/guarded.h"
 #include "ui/qt_platform.h"
 #include "ui/thumbview_widget.h"
@@ -27,28 +28,6 @@
 namespace kv::ui {
 
 namespace {
-
-QPushButton* Button(QWidget* parent, const QString& caption, const char* name) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-void PaintSwatch(QPushButton* b, TWinColor c) {
-    QPixmap pm(40, 16);
-    pm.fill(QColorFromWinColor(c));
-    b->setIcon(QIcon(pm));
-    b->setIconSize(pm.size());
-}
-
-template <class S> QSpinBox* Spin(QWidget* parent, std::string_view name) {
-    const TParam<S>& p = *FindParam(S::Params(), name);
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(QString::fromUtf8(name.data(), qsizetype(name.size())));
-    s->setRange(p.Min, p.Max);
-    return s;
-}
 
 class ShadowWindow : public QDialog {
   public:
