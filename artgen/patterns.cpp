@@ -88,15 +88,15 @@ TBitmap32 MakePattern(const Pattern& p) {
     L.strength = p.relief;
     L.shininess = 24;
     L.specular = 0.25f;
-    std::vector<float> diffuse, spec;
-    ShadeField(height, n, n, L, diffuse, &spec);
+    std::vector<float> diffuse, specular;
+    ShadeField(height, n, n, L, diffuse, &specular);
     FImage img = Render(n, n, [&](float u, float v) {
         const int x = std::min(n - 1, int(u * float(n))), y = std::min(n - 1, int(v * float(n)));
         const std::size_t i = std::size_t(y) * std::size_t(n) + std::size_t(x);
         const float cover = Cover(p.dist(u, v), px);
         const float g = p.grain * Fbm(u, v, 8, 8, 3, p.seed);
         RGB c = Mix(p.ground, p.motif, cover) * (diffuse[i] + g);
-        return c + RGB{spec[i], spec[i], spec[i]} * (0.3f + 0.7f * cover);
+        return c + RGB{specular[i], specular[i], specular[i]} * (0.3f + 0.7f * cover);
     });
     return ToBitmap(img, p.seed);
 }

@@ -207,7 +207,7 @@ float BandHeight(const Band& b, float u, float t) {
 }
 
 struct Lit {
-    float diffuse, fill, spec, cavity, high, normalY;
+    float diffuse, fill, specular, cavity, high, normalY;
 };
 
 RGB Shade(const Finish& f, float u, float v, const Lit& L) {
@@ -226,7 +226,7 @@ RGB Shade(const Finish& f, float u, float v, const Lit& L) {
         if (f.brush > 0) base = base * (1 + f.brush * GradientNoise(u * 3, v * 200, 3, 200, f.seed + 4));
         // A metal mirrors its surroundings: dark below the horizon, bright towards the light.
         float env = 0.12f + 1.15f * std::pow(L.diffuse, 2.0f) + 0.22f * L.fill;
-        c = base * env + Mix(base, RGB{1, 1, 1}, 0.5f) * L.spec;
+        c = base * env + Mix(base, RGB{1, 1, 1}, 0.5f) * L.specular;
         if (f.rub > 0) {
             float w = wear(f.rub);
             RGB g = f.ground * (0.5f + 0.6f * L.diffuse);
@@ -237,14 +237,14 @@ RGB Shade(const Finish& f, float u, float v, const Lit& L) {
     }
     case Fin::Wood: {
         RGB base = WoodAt(f.wood, u, v);
-        c = base * (0.42f + 0.72f * L.diffuse + 0.1f * L.fill) + RGB{1, 0.95f, 0.85f} * (0.35f * L.spec);
+        c = base * (0.42f + 0.72f * L.diffuse + 0.1f * L.fill) + RGB{1, 0.95f, 0.85f} * (0.35f * L.specular);
         break;
     }
     case Fin::Paint:
     case Fin::Lacquer: {
         RGB base = f.base * (1 + 0.03f * Fbm(u, v, 6, 6, 3, f.seed + 3));
         float gloss = f.kind == Fin::Lacquer ? 0.9f : 0.18f;
-        c = base * (0.45f + 0.68f * L.diffuse + 0.08f * L.fill) + RGB{1, 1, 1} * (gloss * L.spec);
+        c = base * (0.45f + 0.68f * L.diffuse + 0.08f * L.fill) + RGB{1, 1, 1} * (gloss * L.specular);
         float w = f.rub > 0 ? wear(f.rub) : 0.0f;
         if (f.chips > 0) {
             // Small flakes, gathered where the frame was knocked most.
@@ -341,8 +341,8 @@ TBitmap32 MakeTile(const Tile& tile, std::uint32_t dither) {
             L.diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
             L.fill = std::max(0.0f, nx * fx + ny * fy + nz * fz);
             float shin = f.kind == Fin::Paint ? 25.0f : (f.kind == Fin::Wood ? 30.0f : 45.0f);
-            L.spec = std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), shin) *
-                     (f.kind == Fin::Paint ? 0.4f : 1.0f);
+            L.specular = std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), shin) *
+                         (f.kind == Fin::Paint ? 0.4f : 1.0f);
             L.cavity = std::max(0.0f, blur[i] - h[i]);
             L.high = (h[i] - blur[i]) * 8 + 0.3f * (h[i] - hmin) / std::max(1e-4f, hmax - hmin);
             L.normalY = ny;

@@ -13,13 +13,13 @@ namespace kv::text {
 
 namespace {
 
-QFont FontFor(const TFontSpec& spec) {
-    QFont f(QString::fromStdString(spec.Family));
+QFont FontFor(const TFontSpec& font) {
+    QFont f(QString::fromStdString(font.Family));
     // Points at 96 pixels per inch, as the em height in pixels: the same size on every screen.
-    f.setPixelSize(std::max(1, int((long long)spec.Size * 96 / 72)));
-    f.setBold(spec.Bold);
-    f.setItalic(spec.Italic);
-    f.setUnderline(spec.Underline);
+    f.setPixelSize(std::max(1, int((long long)font.Size * 96 / 72)));
+    f.setBold(font.Bold);
+    f.setItalic(font.Italic);
+    f.setUnderline(font.Underline);
     f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
