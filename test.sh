@@ -40,10 +40,11 @@ stage "Format check"
 stage "Build"
 "$here/scripts/build.sh"
 
-# Leak detection stays on for the UI tests too: Qt's offscreen platform leaves nothing behind that
-# would need a suppression.
+# Leak detection stays on for every suite. Its one suppression is fontconfig's configuration, which
+# the library keeps for the life of the process once text is drawn (tests/lsan.supp).
 sanitizer_env=(
   ASAN_OPTIONS=detect_leaks=1:strict_init_order=1
+  LSAN_OPTIONS=suppressions=$here/tests/lsan.supp
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 )
 asan_suites="core_tests document_tests effects_tests adjust_tests frames_tests styles_tests print_tests app_tests artgen_tests ui_tests"
