@@ -43,8 +43,11 @@ KV_PLAIN_LOOP(Emboss, EmbossBody)
 // The upper and lower rows are other rows than the output: nothing read is written.
 KV_INLINE void BlurLoop(std::uint8_t* __restrict out, const std::uint8_t* __restrict up,
                         const std::uint8_t* __restrict lo, std::size_t n, std::size_t off) {
+    // The left neighbours are read through their own row pointers: an index below zero would wrap.
+    const std::uint8_t* __restrict upl = up - off;
+    const std::uint8_t* __restrict lol = lo - off;
     for (std::size_t i = 0; i < n; ++i)
-        out[i] = std::uint8_t(Mean4(unsigned(up[i - off]) + lo[i - off] + up[i + off] + lo[i + off]));
+        out[i] = std::uint8_t(Mean4(unsigned(upl[i]) + lol[i] + up[i + off] + lo[i + off]));
 }
 KV_INLINE void BlurBody(const RowArgs& a) {
     BlurLoop(Out(a), In(a, 0), In(a, 1), 3 * a.n, 3 * std::size_t(a.p[0]));
@@ -213,9 +216,10 @@ void PosterizeSSE2(const RowArgs& args) {
 KV_INLINE void SharpenLoop(const std::uint8_t* __restrict up, const std::uint8_t* __restrict cur,
                            const std::uint8_t* __restrict lo, std::uint8_t* __restrict out, std::size_t n,
                            int A, int B) {
+    const std::uint8_t* __restrict left = cur - 3;
     for (std::size_t i = 0; i < n; ++i) {
         const int c = cur[i];
-        const int s = up[i] + cur[i - 3] + c + cur[i + 3] + lo[i];
+        const int s = up[i] + left[i] + c + cur[i + 3] + lo[i];
         const int v = ((c * A + 32767) >> 16) - ((s * B + 32767) >> 16);
         out[i] = std::uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
     }

@@ -63,7 +63,7 @@ void TMainForm::BindShellCommands() {
         {TCommandId::About, &TMainForm::AboutClick},
     };
     for (const auto& [id, fn] : own)
-        fBindings.push_back(Menus.Bind(id, [this, fn] { (this->*fn)(); }));
+        fBindings.push_back(Menus.Bind(id, [this, f = fn] { (this->*f)(); }));
     fBindings.push_back(Menus.Bind(TCommandId::PrinterSetup, [this] { Platform.PrinterSetupDialog(); }));
     fBindings.push_back(Menus.Bind(TCommandId::ClassicStyle, [this] { PanelStyleClick(false); }));
     fBindings.push_back(Menus.Bind(TCommandId::ModernStyle, [this] { PanelStyleClick(true); }));
