@@ -23,8 +23,8 @@ void Shade(FImage& img, const std::vector<float>& height, const Light& L, RGB sh
 }
 } // namespace
 
-void SplatFibres(std::vector<float>& field, int w, int h, std::uint64_t seed, int n, float len, float halfWidth,
-                 float amount, float angle, float spread) {
+void SplatFibres(std::vector<float>& field, int w, int h, std::uint64_t seed, int n, float len,
+                 float halfWidth, float amount, float angle, float spread) {
     Rng rng(seed);
     const int r = int(std::ceil(halfWidth * 2));
     const float inv = 1.0f / (halfWidth * halfWidth);
@@ -86,7 +86,8 @@ FImage MakeSandstone(int size, std::uint32_t seed, std::vector<RGB> ramp, int be
         float edge = 1 - Smoothstep(0.0f, 0.14f, g.f2 - g.f1);
         c = c * (1 + 0.13f * j) * (1 - 0.1f * edge) * (1 + 0.05f * (0.5f - g.f1));
         float kind = Id01(g.id, 2, seed);
-        if (kind < 0.008f) c = Mix(c, Hex(0x4a3424), 0.6f); // dark lithic grains
+        if (kind < 0.008f)
+            c = Mix(c, Hex(0x4a3424), 0.6f); // dark lithic grains
         else if (kind < 0.05f)
             c = Mix(c, RGB{0.96f, 0.94f, 0.9f}, 0.45f); // clear quartz
         return c;
@@ -112,13 +113,15 @@ FImage MakeTravertine(int size, std::uint32_t seed, std::vector<RGB> ramp, float
             float u = (float(x) + 0.5f) / float(size), v = (float(y) + 0.5f) / float(size);
             float w = Fbm(u, v, 2, 2, 4, seed);
             float t = v * kBands + 0.35f * w + 0.06f * Fbm(u, v, 6, 6, 3, seed + 1);
-            RGB c = Ramp(ramp, Clamp01(0.5f + 0.3f * std::sin(2 * kPi * t) + 0.25f * Fbm(u, v, 3, 5, 4, seed + 2)));
+            RGB c = Ramp(ramp,
+                         Clamp01(0.5f + 0.3f * std::sin(2 * kPi * t) + 0.25f * Fbm(u, v, 3, 5, 4, seed + 2)));
             // Fine growth lines along the bands.
             float line = std::pow(0.5f + 0.5f * std::cos(2 * kPi * t * 5), 14.0f);
             c = c * (1 - 0.07f * line) * (1 + 0.04f * GradientNoise(u * 160, v * 160, 160, 160, seed + 3));
             // Voids: long along the bands, gathered in porous bands, ragged at the edge.
             float vb = v + 0.35f * w / kBands;
-            float porous = Smoothstep(-0.2f, 0.35f, std::sin(2 * kPi * (t * 1 + 0.25f)) + 0.5f * Fbm(u, v, 3, 3, 3, seed + 4));
+            float porous = Smoothstep(
+                -0.2f, 0.35f, std::sin(2 * kPi * (t * 1 + 0.25f)) + 0.5f * Fbm(u, v, 3, 3, 3, seed + 4));
             float rag = 0.12f * GradientNoise(u * 90, v * 180, 90, 180, seed + 5);
             float hole = 0, floorLight = 0;
             Cell a = Cellular(u, vb, 16, 64, seed + 6, 0.9f);
@@ -155,10 +158,12 @@ FImage MakeRust(int size, std::uint32_t seed) {
         for (int x = 0; x < size; ++x) {
             float u = (float(x) + 0.5f) / float(size), v = (float(y) + 0.5f) / float(size);
             // The metal: dark steel, faintly brushed, stained orange where water ran down.
-            float brush = GradientNoise(u * 4, v * 300, 4, 300, seed) + 0.5f * GradientNoise(u * 16, v * 512, 16, 512, seed + 1);
+            float brush = GradientNoise(u * 4, v * 300, 4, 300, seed) +
+                          0.5f * GradientNoise(u * 16, v * 512, 16, 512, seed + 1);
             RGB metal = Hex(0x4a3c34) * (1 + 0.05f * brush + 0.15f * Fbm(u, v, 3, 3, 3, seed + 2));
-            float run = Smoothstep(0.0f, 0.8f, GradientNoise(u * 40, v * 3, 40, 3, seed + 3) +
-                                                   0.4f * GradientNoise(u * 90, v * 5, 90, 5, seed + 4));
+            float run = Smoothstep(0.0f, 0.8f,
+                                   GradientNoise(u * 40, v * 3, 40, 3, seed + 3) +
+                                       0.4f * GradientNoise(u * 90, v * 5, 90, 5, seed + 4));
             metal = Mix(metal, Hex(0x7a4022), 0.25f + run * 0.45f);
             // Oxide in patches with ragged edges; where it is thick it forms a darker, raised scale.
             float c = Fbm(u, v, 3, 3, 6, seed + 5) + 0.45f * Fbm(u, v, 12, 12, 3, seed + 6);
@@ -167,7 +172,8 @@ FImage MakeRust(int size, std::uint32_t seed) {
             float grain = GradientNoise(u * 220, v * 220, 220, 220, seed + 7);
             Cell crust = Cellular(u, v, 140, 140, seed + 12, 1.0f);
             float crumb = Id01(crust.id, 0, seed) - 0.5f;
-            float tone = 0.55f + 0.35f * Fbm(u, v, 6, 6, 5, seed + 8) + 0.12f * grain + 0.22f * crumb - 0.3f * scale;
+            float tone =
+                0.55f + 0.35f * Fbm(u, v, 6, 6, 5, seed + 8) + 0.12f * grain + 0.22f * crumb - 0.3f * scale;
             RGB ox = Ramp(oxide, Clamp01(tone));
             // A thin film at the patch edge lets the metal show through, orange-tinted.
             ox = Mix(Mix(metal, Hex(0xa0521e), 0.55f), ox, Smoothstep(-0.45f, -0.15f, c));
@@ -179,7 +185,8 @@ FImage MakeRust(int size, std::uint32_t seed) {
             float pit = 0, halo = 0;
             if (Id01(p.id, 0, seed) < 0.22f * cover * scale + 0.05f) {
                 float r = 0.08f + 0.3f * Id01(p.id, 1, seed) * Id01(p.id, 2, seed);
-                float d = p.f1 + 0.1f * grain + 0.15f * r * GradientNoise(u * 120, v * 120, 120, 120, seed + 11);
+                float d =
+                    p.f1 + 0.1f * grain + 0.15f * r * GradientNoise(u * 120, v * 120, 120, 120, seed + 11);
                 pit = 1 - Smoothstep(r * 0.65f, r, d);
                 halo = (1 - Smoothstep(r, r * 1.9f, d)) * (1 - pit);
             }
@@ -214,7 +221,8 @@ FImage MakeLeather(int size, std::uint32_t seed, std::vector<RGB> ramp) {
             float border = a.f2 - a.f1;
             float dome = Smoothstep(0.0f, 0.5f, border) * (1 - 0.4f * a.f1 * a.f1);
             // The hide's natural wrinkles run through the pebbling.
-            float wr = 1 - std::fabs(GradientNoise(u * 5 + 0.3f * Fbm(u, v, 2, 2, 2, seed + 4), v * 3, 5, 3, seed + 5));
+            float wr = 1 - std::fabs(GradientNoise(u * 5 + 0.3f * Fbm(u, v, 2, 2, 2, seed + 4), v * 3, 5, 3,
+                                                   seed + 5));
             float wrinkle = 0.6f * std::pow(wr, 24.0f);
             // Pores: tiny pits, more of them in the creases' neighbourhood.
             Cell p = Cellular(u, v, cells * 3, cells * 3, seed + 6, 1.0f);
@@ -255,10 +263,12 @@ FImage MakeCork(int size, std::uint32_t seed) {
             Cell b = Cellular(u + 0.02f * wx, v + 0.02f * wy, nBig, nBig, seed + 5, 0.8f);
             if (Id01(b.id, 0, seed) < 0.2f && b.f1 < 0.45f) g = b;
             float gap = 1 - Smoothstep(0.0f, 0.07f, g.f2 - g.f1);
-            if (g.id == m.id || g.id == b.id) gap = std::max(gap, 1 - Smoothstep(0.0f, 0.05f, (g.id == b.id ? 0.45f : 0.5f) - g.f1));
+            if (g.id == m.id || g.id == b.id)
+                gap = std::max(gap, 1 - Smoothstep(0.0f, 0.05f, (g.id == b.id ? 0.45f : 0.5f) - g.f1));
             float kind = Id01(g.id, 1, seed);
             RGB c = Ramp(ramp, Clamp01(0.15f + 0.8f * Id01(g.id, 2, seed)));
-            if (kind < 0.05f && g.id == s0) c = Hex(0x4a2e18) * (0.8f + 0.4f * Id01(g.id, 3, seed)); // bark granules
+            if (kind < 0.05f && g.id == s0)
+                c = Hex(0x4a2e18) * (0.8f + 0.4f * Id01(g.id, 3, seed)); // bark granules
             // Inside a granule: the honeycomb of tiny cells.
             Cell k = Cellular(u, v, size / 3, size / 4, seed + 6, 1.0f);
             float wall = 1 - Smoothstep(0.0f, 0.18f, k.f2 - k.f1);
@@ -296,11 +306,14 @@ FImage MakeCloth(int size, const Cloth& p) {
             int k = ((k0 + dk) % n + n) % n;
             float kk = float(k0 + dk);
             std::uint32_t sd = p.seed + (weft ? 100u : 0u);
-            float centre = kk + 0.5f + p.wander * GradientNoise(s * 3.0f / float(n), float(k) + 0.5f, 3, n, sd);
+            float centre =
+                kk + 0.5f + p.wander * GradientNoise(s * 3.0f / float(n), float(k) + 0.5f, 3, n, sd);
             // Thickness: per yarn, and slubs: a thick place every so often along it.
-            float slub = Smoothstep(0.55f, 0.85f, ValueNoise(s * float(slubs) / float(n), float(k) + 0.5f, slubs, n, sd + 1));
-            float hw = 0.5f * p.width * (1 + 0.18f * (HashF(k, 3, sd) - 0.5f) + p.slub * slub +
-                                         0.08f * GradientNoise(s * 2.0f, float(k) + 0.5f, 2 * n, n, sd + 2));
+            float slub = Smoothstep(
+                0.55f, 0.85f, ValueNoise(s * float(slubs) / float(n), float(k) + 0.5f, slubs, n, sd + 1));
+            float hw = 0.5f * p.width *
+                       (1 + 0.18f * (HashF(k, 3, sd) - 0.5f) + p.slub * slub +
+                        0.08f * GradientNoise(s * 2.0f, float(k) + 0.5f, 2 * n, n, sd + 2));
             float d = (g - centre) / hw;
             if (std::fabs(d) >= 1) continue;
             // Over one, under one: up where it crosses over, down where it goes under.
@@ -327,8 +340,9 @@ FImage MakeCloth(int size, const Cloth& p) {
             if (t.h >= 0) {
                 std::uint32_t sd = p.seed + (warpSeen ? 0u : 100u);
                 RGB base = warpSeen ? p.warp : p.weft;
-                float tone = 1 + p.varia * 2 * (HashF(t.k, 7, sd) - 0.5f) +
-                             0.5f * p.varia * GradientNoise(t.along * 0.5f, float(t.k) + 0.5f, n / 2, n, sd + 3);
+                float tone =
+                    1 + p.varia * 2 * (HashF(t.k, 7, sd) - 0.5f) +
+                    0.5f * p.varia * GradientNoise(t.along * 0.5f, float(t.k) + 0.5f, n / 2, n, sd + 3);
                 // Twist: the plies show as slanted ridges; fibres as fine streaks along the yarn.
                 float twist = 0.5f + 0.5f * std::sin(2 * kPi * (t.across * 0.9f + t.along * 3.0f));
                 float fibre = GradientNoise(t.across * 3 + float(t.k) * 7, t.along * 6, 1000, 6 * n, sd + 4);
@@ -343,7 +357,8 @@ FImage MakeCloth(int size, const Cloth& p) {
     // Loose hairs lie across the weave.
     if (p.hairs > 0) {
         std::vector<float> hair(height.size(), 0.0f);
-        SplatFibres(hair, size, size, p.seed + 9, int(p.hairs * float(size) * 0.25f), cell * 2.5f, 0.6f, 1.0f);
+        SplatFibres(hair, size, size, p.seed + 9, int(p.hairs * float(size) * 0.25f), cell * 2.5f, 0.6f,
+                    1.0f);
         RGB light = Mix(p.warp, RGB{1, 1, 1}, 0.2f);
         for (std::size_t i = 0; i < hair.size(); ++i) {
             float a = Clamp01(hair[i]) * 0.6f;
@@ -364,7 +379,8 @@ FImage MakePaper(int size, std::uint32_t seed, RGB tint, float fibres, float fle
     std::vector<float> felt(std::size_t(size) * std::size_t(size), 0.0f);
     SplatFibres(felt, size, size, seed, size * 6, float(size) / 14, 0.7f, 0.6f);
     std::vector<float> height = Field(size, size, [=](float u, float v) {
-        return 0.25f * Fbm(u, v, 6, 6, 5, seed + 3) + 0.06f * GradientNoise(u * 256, v * 256, 256, 256, seed + 4);
+        return 0.25f * Fbm(u, v, 6, 6, 5, seed + 3) +
+               0.06f * GradientNoise(u * 256, v * 256, 256, 256, seed + 4);
     });
     for (std::size_t i = 0; i < height.size(); ++i)
         height[i] += fibres * 0.5f * std::min(1.5f, felt[i]);

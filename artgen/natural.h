@@ -40,7 +40,7 @@ FImage MakePaper(int size, std::uint32_t seed, RGB tint, float fibres, float fle
 
 // Thin curved fibres splatted into a wrapping field (n of them, about len pixels long, of the
 // given half-width); angle < 0 means any direction, else about that angle give or take spread.
-void SplatFibres(std::vector<float>& field, int w, int h, std::uint64_t seed, int n, float len, float halfWidth,
-                 float amount, float angle = -1, float spread = 0);
+void SplatFibres(std::vector<float>& field, int w, int h, std::uint64_t seed, int n, float len,
+                 float halfWidth, float amount, float angle = -1, float spread = 0);
 
 } // namespace kv::artgen
