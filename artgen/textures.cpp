@@ -2,6 +2,7 @@
 // function of the tile coordinates built from wrapping noise so every tile repeats without a seam.
 #include "artgen/library.h"
 #include "artgen/materials.h"
+#include "artgen/natural.h"
 #include "artgen/noise.h"
 
 #include <cmath>
@@ -201,24 +202,6 @@ FImage MakeSlate(std::uint32_t seed) {
     return img;
 }
 
-FImage MakeLayeredStone(std::uint32_t seed, std::vector<RGB> ramp, int layers, float pits) {
-    return Render(kSize, kSize, [=](float u, float v) {
-        float w = Fbm(u, v, 2, 2, 5, seed);
-        float t = Frac(v * float(layers) + 0.7f * w);
-        RGB c = Ramp(
-            ramp, Clamp01(0.5f + 0.5f * std::sin(2 * kPi * t) * 0.6f + 0.25f * Fbm(u, v, 3, 6, 4, seed + 1)));
-        float grain = GradientNoise(u * 256, v * 256, 256, 256, seed + 2);
-        c = c * (1 + 0.07f * grain);
-        if (pits > 0) {
-            float pn = GradientNoise(u * 40, v * 160, 40, 160, seed + 3) +
-                       0.3f * GradientNoise(u * 80, v * 320, 80, 320, seed + 4);
-            float pit = Smoothstep(0.55f, 0.85f, pn);
-            c = Mix(c, c * RGB{0.62f, 0.56f, 0.48f}, pit * pits);
-        }
-        return c;
-    });
-}
-
 // ---------------------------------------------------------------- woven cloth
 struct Weave {
     int n = 64; // threads across a tile (even; a multiple of 4 for twill)
@@ -281,79 +264,7 @@ FImage MakeWeave(const Weave& p) {
     return img;
 }
 
-// ---------------------------------------------------------------- leather, cork, paper, velvet
-FImage MakeLeather(std::uint32_t seed, std::vector<RGB> ramp) {
-    FImage base = Render(kSize, kSize, [=](float u, float v) {
-        return Ramp(ramp, Clamp01(0.5f + 0.5f * Fbm(u, v, 3, 3, 5, seed)));
-    });
-    auto height = Field(kSize, kSize, [=](float u, float v) {
-        float wx = Fbm(u, v, 4, 4, 3, seed + 1), wy = Fbm(u, v, 4, 4, 3, seed + 2);
-        Cell a = Cellular(u + 0.03f * wx, v + 0.03f * wy, 30, 30, seed + 3);
-        Cell b = Cellular(u + 0.01f * wy, v + 0.01f * wx, 72, 72, seed + 4);
-        float crease = 1 - Smoothstep(0.0f, 0.1f, a.f2 - a.f1);
-        float crease2 = 1 - Smoothstep(0.0f, 0.12f, b.f2 - b.f1);
-        float dome = 1 - std::min(1.0f, a.f1);
-        return 0.35f * dome - 0.45f * crease - 0.25f * crease2 +
-               0.1f * GradientNoise(u * 200, v * 200, 200, 200, seed + 5);
-    });
-    Light L;
-    L.strength = 2.2f;
-    L.ambient = 0.55f;
-    L.diffuse = 0.55f;
-    L.shininess = 18;
-    L.specular = 0.1f;
-    std::vector<float> d, s;
-    ShadeField(height, kSize, kSize, L, d, &s);
-    for (std::size_t i = 0; i < base.px.size(); ++i) {
-        float h = height[i];
-        base.px[i] = base.px[i] * (d[i] * (1 + 0.25f * std::min(0.0f, h))) + RGB{s[i], s[i], s[i]};
-    }
-    return base;
-}
-
-FImage MakeCork(std::uint32_t seed) {
-    std::vector<RGB> ramp = {Hex(0x7a4e2a), Hex(0xa6743e), Hex(0xc8985c), Hex(0xb08050)};
-    return Render(kSize, kSize, [=](float u, float v) {
-        Cell a = Cellular(u, v, 38, 38, seed, 1.0f);
-        Cell b = Cellular(u, v, 90, 90, seed + 1, 1.0f);
-        float ta = float((a.id >> 8) & 255) / 255.0f, tb = float((b.id >> 8) & 255) / 255.0f;
-        RGB c = Ramp(ramp, Clamp01(0.6f * ta + 0.4f * tb));
-        float edge = 1 - Smoothstep(0.0f, 0.1f, a.f2 - a.f1);
-        c = c * (1 - 0.25f * edge);
-        float pore = Smoothstep(0.8f, 0.9f, ValueNoise(u * 110, v * 110, 110, 110, seed + 2));
-        c = Mix(c, Hex(0x3a2210), pore * 0.85f);
-        return c * (1 + 0.08f * Fbm(u, v, 3, 3, 3, seed + 3));
-    });
-}
-
-FImage MakePaper(std::uint32_t seed, RGB tint, float fibres, float flecks) {
-    auto height = Field(kSize, kSize, [=](float u, float v) {
-        float f = 0;
-        // Fibres in three directions; rotated coordinates (u + v, v - u) keep the tile periodic.
-        f += 1 - std::fabs(GradientNoise(u * 6, v * 90, 6, 90, seed));
-        f += 1 - std::fabs(GradientNoise(u * 90, v * 6, 90, 6, seed + 1));
-        f += 1 - std::fabs(GradientNoise((u + v) * 8, (v - u) * 70, 8, 70, seed + 2));
-        f = std::pow(f / 3, 6.0f);
-        return fibres * f + 0.25f * Fbm(u, v, 8, 8, 5, seed + 3) +
-               0.08f * GradientNoise(u * 256, v * 256, 256, 256, seed + 4);
-    });
-    Light L;
-    L.strength = 3;
-    L.ambient = 0.8f;
-    L.diffuse = 0.25f;
-    std::vector<float> d;
-    ShadeField(height, kSize, kSize, L, d);
-    FImage img = Render(kSize, kSize, [=](float u, float v) {
-        float tone = 1 + 0.025f * Fbm(u, v, 2, 2, 5, seed + 5);
-        RGB c = tint * tone;
-        float fleck = Smoothstep(0.86f, 0.93f, ValueNoise(u * 150, v * 150, 150, 150, seed + 6));
-        return Mix(c, c * 0.7f, fleck * flecks);
-    });
-    for (std::size_t i = 0; i < img.px.size(); ++i)
-        img.px[i] = img.px[i] * (d[i] / 1.03f);
-    return img;
-}
-
+// ---------------------------------------------------------------- velvet
 FImage MakeVelvet(std::uint32_t seed, RGB dark, RGB bright) {
     return Render(kSize, kSize, [=](float u, float v) {
         float pile = Fbm(u, v, 2, 3, 6, seed);
@@ -441,23 +352,6 @@ FImage MakeLeaf(std::uint32_t seed, std::vector<RGB> ramp, RGB bole, RGB sheen) 
     for (std::size_t i = 0; i < img.px.size(); ++i)
         img.px[i] = img.px[i] * d[i] + sheen * s[i];
     return img;
-}
-
-FImage MakeRust(std::uint32_t seed) {
-    FImage metal = MakeBrushed(seed, Hex(0x8a8c8e), 0.02f);
-    std::vector<RGB> rust = {Hex(0x3a1a0c), Hex(0x7a3414), Hex(0xa4521e), Hex(0xc87a38)};
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            float u = (float(x) + 0.5f) / kSize, v = (float(y) + 0.5f) / kSize;
-            float r = Fbm(u, v, 3, 3, 6, seed + 10);
-            float cover = Smoothstep(-0.25f, 0.15f, r);
-            float grain = GradientNoise(u * 180, v * 180, 180, 180, seed + 11);
-            RGB rc = Ramp(rust, Clamp01(0.5f + 0.5f * Fbm(u, v, 6, 6, 5, seed + 12) + 0.15f * grain));
-            float pit = Smoothstep(0.6f, 0.9f, GradientNoise(u * 90, v * 90, 90, 90, seed + 13)) * cover;
-            rc = Mix(rc, Hex(0x24100a), pit * 0.8f);
-            metal.At(x, y) = Mix(metal.At(x, y), rc, cover);
-        }
-    return metal;
 }
 
 // ---------------------------------------------------------------- stone with bands and flecks
@@ -762,21 +656,37 @@ void AddPlainTextures(std::vector<Item>& out) {
     Add(
         out, "NTextures/Лён.jpg",
         [] {
-            return MakeWeave(
-                Weave{64, false, Hex(0xcbb894), Hex(0xc2ae88), Hex(0x6a5a40), 0.35f, 0.1f, 1.0f, 112});
+            return MakeCloth(kSize, Cloth{.n = 56,
+                                          .warp = Hex(0xc8b894),
+                                          .weft = Hex(0xbcaa84),
+                                          .gap = Hex(0x7a6a50),
+                                          .slub = 0.45f,
+                                          .wander = 0.1f,
+                                          .varia = 0.1f,
+                                          .width = 0.9f,
+                                          .hairs = 0.6f,
+                                          .seed = 112});
         },
         12);
     Add(
         out, "NTextures/Холст.jpg",
         [] {
-            return MakeWeave(
-                Weave{96, false, Hex(0xe8e0cc), Hex(0xe0d8c2), Hex(0x8a8270), 0.12f, 0.04f, 1.0f, 113});
+            return MakeCloth(kSize, Cloth{.n = 64,
+                                          .warp = Hex(0xeae2ce),
+                                          .weft = Hex(0xe2d8c0),
+                                          .gap = Hex(0x8a8270),
+                                          .slub = 0.15f,
+                                          .wander = 0.05f,
+                                          .varia = 0.05f,
+                                          .width = 0.92f,
+                                          .hairs = 0.3f,
+                                          .seed = 113});
         },
         13);
     Add(
         out, "NTextures/Кожа.jpg",
         [] {
-            return MakeLeather(114, {Hex(0x3e2012), Hex(0x6a3a1e), Hex(0x8a5028)});
+            return MakeLeather(kSize, 114, {Hex(0x3e2012), Hex(0x6a3a1e), Hex(0x8a5028)});
         },
         14);
     Add(
@@ -801,9 +711,9 @@ void AddPlainTextures(std::vector<Item>& out) {
         },
         18);
     Add(
-        out, "NTextures/Бумага.jpg", [] { return MakePaper(119, Hex(0xf0ebdd), 0.5f, 0.3f); }, 19);
+        out, "NTextures/Бумага.jpg", [] { return MakePaper(kSize, 119, Hex(0xf0ebdd), 0.5f, 0.3f); }, 19);
     Add(
-        out, "NTextures/Пробка.jpg", [] { return MakeCork(120); }, 20);
+        out, "NTextures/Пробка.jpg", [] { return MakeCork(kSize, 120); }, 20);
 
     // Textures: the picker of the style dialogs.
     const Wood rosewood{.early = Hex(0x6a3226),
@@ -825,19 +735,19 @@ void AddPlainTextures(std::vector<Item>& out) {
     Add(
         out, "Textures/Песчаник.jpg",
         [] {
-            return MakeLayeredStone(204, {Hex(0xa8784a), Hex(0xc89a66), Hex(0xe0bc8a), Hex(0xb4845a)}, 6,
-                                    0.0f);
+            return MakeSandstone(
+                kSize, 204, {Hex(0x9a6a40), Hex(0xb88656), Hex(0xd0a472), Hex(0xe2c090), Hex(0xecd2a8)}, 5);
         },
         34);
     Add(
         out, "Textures/Травертин.jpg",
         [] {
-            return MakeLayeredStone(205, {Hex(0xcbb89a), Hex(0xdccaa8), Hex(0xe8dcc0), Hex(0xd2bea0)}, 4,
-                                    0.7f);
+            return MakeTravertine(kSize, 205, {Hex(0xc4ae8a), Hex(0xd6c29e), Hex(0xe6d6b6), Hex(0xeee2c8)},
+                                  0.55f);
         },
         35);
     Add(
-        out, "Textures/Ржавчина.jpg", [] { return MakeRust(206); }, 36);
+        out, "Textures/Ржавчина.jpg", [] { return MakeRust(kSize, 206); }, 36);
     Add(
         out, "Textures/Терраццо.jpg", [] { return MakeTerrazzo(207); }, 37);
     Add(
@@ -865,7 +775,7 @@ void AddPlainTextures(std::vector<Item>& out) {
         },
         43);
     Add(
-        out, "Textures/Пергамент.jpg", [] { return MakePaper(214, Hex(0xe2cfa4), 0.8f, 0.6f); }, 44);
+        out, "Textures/Пергамент.jpg", [] { return MakePaper(kSize, 214, Hex(0xe2cfa4), 0.8f, 0.6f); }, 44);
 
     // MTextures: greyscale, centred on mid-grey, for tinting with a colour.
     Add(
@@ -920,7 +830,7 @@ void AddPlainTextures(std::vector<Item>& out) {
     Add(
         out, "MTextures/Кожа.jpg",
         [] {
-            return Grey(MakeLeather(309, {Hex(0x707070), Hex(0x909090), Hex(0xa0a0a0)}));
+            return Grey(MakeLeather(kSize, 309, {Hex(0x707070), Hex(0x909090), Hex(0xa0a0a0)}));
         },
         59);
     Add(

@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/parallel.h"
 #include "core/pixel_memory.h"
+#include "core/progress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,7 +127,14 @@ void TBitmap32::Assign(const TBitmap32& src) {
         }
         fWidth = src.fWidth;
         fHeight = src.fHeight;
-        std::memcpy(fBits, src.fBits, bytes);
+        // A photo of many megapixels is copied in pieces, each reported: undo, redo and the clean
+        // photo's return keep the window painted.
+        constexpr std::size_t kPiece = std::size_t(8) << 20;
+        for (std::size_t at = 0; at < bytes; at += kPiece) {
+            progress::Report(double(at) / double(bytes));
+            std::memcpy(reinterpret_cast<char*>(fBits) + at, reinterpret_cast<const char*>(src.fBits) + at,
+                        std::min(kPiece, bytes - at));
+        }
         changed = true;
     }
     if (fDrawMode != src.fDrawMode || fMasterAlpha != src.fMasterAlpha || fOuterColor != src.fOuterColor ||

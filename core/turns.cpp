@@ -101,7 +101,20 @@ void TurnCounterClockwise(TBitmap32& picture) {
 
 void TurnHalf(TBitmap32& picture) {
     if (picture.Empty()) return;
-    std::reverse(picture.Bits(), picture.Bits() + picture.PixelCount());
+    // Row y swaps with row h-1-y, each reversed; the middle row of an odd height reverses in place.
+    const int w = picture.Width(), h = picture.Height();
+    ParallelRows((h + 1) / 2, 2 * std::size_t(w), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            TColor32* a = picture.ScanLine(y);
+            TColor32* b = picture.ScanLine(h - 1 - y);
+            if (a == b) {
+                std::reverse(a, a + w);
+                continue;
+            }
+            for (int x = 0; x < w; ++x)
+                std::swap(a[x], b[w - 1 - x]);
+        }
+    });
     picture.Changed();
 }
 

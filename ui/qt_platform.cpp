@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include <QAbstractScrollArea>
@@ -174,10 +175,16 @@ TFontSpec FontDescFromQFont(const QFont& font, TWinColor color) {
 
 QImage QImageFromBitmap(const TBitmap32& bmp) {
     if (bmp.Empty()) return QImage();
-    // TColor32 is Qt's 32-bit pixel layout in memory; copy so the image outlives the bitmap.
-    QImage view(reinterpret_cast<const uchar*>(bmp.Bits()), bmp.Width(), bmp.Height(),
-                qsizetype(bmp.Width()) * 4, QImage::Format_RGB32);
-    return view.copy();
+    // TColor32 is Qt's 32-bit pixel layout in memory; copied row by row (reported, as a large
+    // picture takes a moment) so the image outlives the bitmap.
+    QImage out(bmp.Width(), bmp.Height(), QImage::Format_RGB32);
+    if (out.isNull()) throw Error("Not enough memory for a copy of the picture");
+    const std::size_t rowBytes = std::size_t(bmp.Width()) * 4;
+    for (int y = 0; y < bmp.Height(); ++y) {
+        if ((y & 63) == 0) progress::Report(double(y) / bmp.Height());
+        std::memcpy(out.scanLine(y), bmp.ScanLine(y), rowBytes);
+    }
+    return out;
 }
 
 void BitmapFromQImage(const QImage& img, TBitmap32& bmp) {

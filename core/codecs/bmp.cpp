@@ -6,6 +6,7 @@
 #include "core/codecs/bmp_internal.h"
 #include "core/codecs/codecs.h"
 #include "core/error.h"
+#include "core/progress.h"
 
 #include <sys/mman.h>
 
@@ -368,6 +369,7 @@ void Decoder::DecodeRows(DibImage& out, std::size_t rowBytes) {
     const int W = out.bmp.Width(), H = out.bmp.Height();
     std::uint32_t alphaOr = 0;
     for (int r = 0; r < H; ++r) {
+        progress::Report(double(r) / H);
         const std::uint8_t* s = d + pixelsAt + std::size_t(r) * rowBytes;
         TColor32* o = out.bmp.ScanLine(topDown ? r : H - 1 - r);
         switch (bpp) {
@@ -605,6 +607,7 @@ Bytes EncodeBMP32(const TBitmap32& bmp) {
     Bytes out = StartOutput(w, h, 32, rowBytes * std::size_t(h));
     std::uint8_t row[4096];
     for (int y = h - 1; y >= 0; --y) {
+        progress::Report(double(h - 1 - y) / h);
         const TColor32* s = bmp.ScanLine(y);
         if constexpr (std::endian::native == std::endian::little) {
             const auto* p = reinterpret_cast<const std::uint8_t*>(s);
@@ -628,6 +631,7 @@ Bytes EncodeBMP24(const TBitmap32& bmp) {
     Bytes out = StartOutput(w, h, 24, rowBytes * std::size_t(h));
     std::vector<std::uint8_t> row(rowBytes, 0); // the padding bytes stay 0
     for (int y = h - 1; y >= 0; --y) {
+        progress::Report(double(h - 1 - y) / h);
         const TColor32* s = bmp.ScanLine(y);
         std::uint8_t* o = row.data();
         for (int x = 0; x < w; ++x, o += 3) {

@@ -1,11 +1,13 @@
 // Whole-file reading and writing, and the generic picture loader.
 #include "core/codecs/codecs.h"
 #include "core/error.h"
+#include "core/progress.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -30,9 +32,14 @@ struct Fd {
     }
 };
 
+// Large files go out in pieces, each reported, so the window stays painted while they are written.
+constexpr std::size_t kIoPiece = std::size_t(8) << 20;
+
 bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
+    const std::size_t total = n;
     while (n > 0) {
-        ssize_t k = ::write(fd, p, n);
+        progress::Report(double(total - n) / double(total));
+        ssize_t k = ::write(fd, p, std::min(n, kIoPiece));
         if (k < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -62,7 +69,8 @@ Bytes ReadWholeFile(const std::string& fileName) {
         std::size_t used = 0;
         for (;;) {
             if (used == out.size()) out.resize(out.size() * 2);
-            ssize_t k = ::read(f.fd, out.data() + used, out.size() - used);
+            progress::Report(double(used) / double(out.size()));
+            ssize_t k = ::read(f.fd, out.data() + used, std::min(out.size() - used, kIoPiece));
             if (k < 0) {
                 if (errno == EINTR) continue;
                 FileError(fileName, errno);

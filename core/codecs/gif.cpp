@@ -8,6 +8,7 @@
 #include "core/codecs/palettes.h"
 #include "core/error.h"
 #include "core/parallel.h"
+#include "core/progress.h"
 
 #include <gif_lib.h>
 #include <libimagequant.h>
@@ -274,15 +275,21 @@ TBitmap32 DecodeGIF(const std::uint8_t* data, std::size_t n, const std::string& 
             for (int x = x0; x < x1; ++x)
                 dst[x] = lut[src[x - left]];
         };
+        // Rows are counted as decoded, so an interlaced picture moves on evenly through its passes.
         auto forEachRow = [&](auto&& decodeRow) {
+            int done = 0;
+            auto one = [&](int row) {
+                decodeRow(row);
+                progress::Report(double(++done) / ih);
+            };
             if (interlaced) {
                 static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
                 for (int pass = 0; pass < 4; ++pass)
                     for (int row = start[pass]; row < ih; row += step[pass])
-                        decodeRow(row);
+                        one(row);
             } else {
                 for (int row = 0; row < ih; ++row)
-                    decodeRow(row);
+                    one(row);
             }
         };
 
@@ -359,6 +366,7 @@ Bytes WriteGif(int w, int h, const std::vector<TColor32>& palette, const std::ui
     for (int y = 0; y < h; ++y) {
         auto* row = const_cast<GifPixelType*>(indices + std::size_t(y) * std::size_t(w));
         if (EGifPutLine(gif, row, w) == GIF_ERROR) fail(gif->Error);
+        progress::Report(double(y + 1) / h);
     }
     if (EGifCloseFile(gif, &err) == GIF_ERROR) throw Error(EncodeErrorText(err));
     return std::move(out.bytes);
@@ -400,6 +408,7 @@ bool ExactPalette(const TBitmap32& bmp, std::vector<TColor32>& palette,
     const TColor32* p = bmp.Bits();
     const std::size_t count = bmp.PixelCount();
     for (std::size_t i = 0; i < count; ++i) {
+        if ((i & 0xFFFF) == 0) progress::Report(double(i) / double(count));
         TColor32 c = p[i] & 0xFFFFFFu;
         std::uint64_t bit = std::uint64_t(1) << (c & 63);
         if (seen[c >> 6] & bit) continue;

@@ -2,6 +2,7 @@
 // shading maps and photo-shape masks. The generated files are read from the program folder the
 // build wrote them into.
 #include "artgen/library.h"
+#include "artgen/natural.h"
 #include "artgen/noise.h"
 #include "core/codecs/codecs.h"
 #include "frames/presets.h"
@@ -159,6 +160,25 @@ TEST(ArtgenLibrary, SeamMeasureSeesACutTile) {
     BlockTransfer(cut, 0, 0, full);
     SeamMeasure m = MeasureSeams(cut);
     EXPECT_GT(m.wrapX, 1.1 * m.highX + 2.0);
+}
+
+// Fibres drawn over the tile edge continue on the opposite side, so paper and loose hairs on
+// cloth leave no seam: the border rows and columns get as many fibres as the middle (a clipped
+// drawing leaves them thinner, as a fibre there has only one side to come from).
+TEST(ArtgenNoise, FibresWrapAroundTheTile) {
+    const int n = 32;
+    std::vector<float> field(std::size_t(n) * n, 0.0f);
+    SplatFibres(field, n, n, 7, 600, 24, 0.8f, 1.0f);
+    double all = 0, border = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float f = field[std::size_t(y) * n + x];
+            all += f;
+            if (x == 0 || y == 0 || x == n - 1 || y == n - 1) border += f;
+        }
+    const double meanAll = all / (n * n), meanBorder = border / (4 * n - 4);
+    EXPECT_GT(meanAll, 0.5);
+    EXPECT_NEAR(meanBorder / meanAll, 1.0, 0.1);
 }
 
 TEST(ArtgenNoise, EveryNoiseWrapsAtItsPeriod) {

@@ -1,11 +1,16 @@
 // Long loops on a thread with a progress pump: the pump hears how far they are between pieces of
 // work, and the work gives the same bits as without it.
+#include "core/codecs/codecs.h"
 #include "core/parallel.h"
 #include "core/progress.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 using namespace kv;
@@ -108,4 +113,58 @@ TEST(Progress, ReportInsideThePumpDoesNotReenter) {
     EXPECT_EQ(calls, 1);
     progress::InstallPump({});
     EXPECT_FALSE(progress::HasPump());
+}
+
+// The GIF and BMP codecs and the plain file reads and writes report as they go, as JPEG, PNG and
+// TIFF do: opening or saving a large picture in any format keeps the window painted. Each step
+// must be heard several times with rising shares, and give the same result as without a pump.
+TEST(Progress, GifBmpAndFileStepsReportAsTheyGo) {
+    TBitmap32 photo(640, 480);
+    for (int y = 0; y < photo.Height(); ++y)
+        for (int x = 0; x < photo.Width(); ++x)
+            photo.SetPixel(x, y, Color32(std::uint8_t(x), std::uint8_t(y), std::uint8_t((x * y) >> 6)));
+    const codecs::Bytes gif = codecs::EncodeGIF(photo, codecs::GifColours::Palette256);
+    const codecs::Bytes bmp = codecs::EncodeBMP24(photo);
+    const codecs::Bytes big(std::size_t(20) << 20, 0x5a); // more than two pieces of a file write
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("kv_progress_" + std::to_string(::getpid()) + ".bin"))
+            .string();
+
+    struct Step {
+        const char* name;
+        std::function<codecs::Bytes()> run;
+    };
+    const Step steps[] = {
+        {"GIF encode", [&] { return codecs::EncodeGIF(photo, codecs::GifColours::Palette256); }},
+        {"GIF decode",
+         [&] { return codecs::EncodeBMP32(codecs::DecodeGIF(gif.data(), gif.size(), "p.gif")); }},
+        {"BMP encode", [&] { return codecs::EncodeBMP24(photo); }},
+        {"BMP decode",
+         [&] { return codecs::EncodeBMP32(codecs::DecodeBMP(bmp.data(), bmp.size(), "p.bmp")); }},
+        {"file write",
+         [&] {
+             codecs::WriteWholeFile(file, big.data(), big.size());
+             return codecs::Bytes{};
+         }},
+        {"file read", [&] { return codecs::ReadWholeFile(file); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const codecs::Bytes plain = step.run();
+        codecs::Bytes pumped;
+        std::vector<double> heard;
+        {
+            RecordingPump pump(0, 0);
+            pumped = step.run();
+            heard = pump.heard;
+        }
+        EXPECT_TRUE(pumped == plain);
+        ASSERT_GE(heard.size(), 2u);
+        EXPECT_LT(heard.front(), heard.back());
+        for (double d : heard) {
+            EXPECT_GE(d, 0.0);
+            EXPECT_LE(d, 1.0);
+        }
+    }
+    std::filesystem::remove(file);
 }

@@ -60,7 +60,13 @@ TEST_F(LongCommandTest, ProgressBarMovesWhileACommandRunsAndGoesAfterwards) {
     // Pump at every report, so the test needs no picture of 24 megapixels to see the bar move.
     progress::SetPumpTimes(0, 0);
 
-    for (const char* caption : {"Быстрое размытие", "Обратить цвета", "Мозаика"}) {
+    // Effects, a half turn (one pass over the picture) and the undo of it (a copy of the picture).
+    const std::pair<const char*, const char*> commands[] = {{"Эффекты", "Быстрое размытие"},
+                                                            {"Эффекты", "Обратить цвета"},
+                                                            {"Эффекты", "Мозаика"},
+                                                            {"Изображение", "На 180°"},
+                                                            {"Правка", "Отменить"}};
+    for (auto [menu, caption] : commands) {
         SCOPED_TRACE(caption);
         std::vector<Sample> samples;
         // A timer is served while the work lets the window paint; a frozen window would never run it.
@@ -72,7 +78,7 @@ TEST_F(LongCommandTest, ProgressBarMovesWhileACommandRunsAndGoesAfterwards) {
         });
         probe.start();
         const QImage before = window->View()->viewport()->grab().toImage();
-        QAction* a = window->ActionFor("Эффекты", caption);
+        QAction* a = window->ActionFor(menu, caption);
         ASSERT_NE(a, nullptr);
         a->trigger();
         probe.stop();
