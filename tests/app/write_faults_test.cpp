@@ -42,7 +42,8 @@ using TFiles = std::map<std::string, codecs::Bytes>;
 TFiles Snapshot(const fs::path& folder) {
     TFiles files;
     for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = codecs::ReadWholeFile(e.path());
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), folder).string()] = codecs::ReadWholeFile(e.path());
     return files;
 }
 
@@ -54,9 +55,10 @@ std::string Lost(const TFiles& now, const TFiles& before, const TFiles& whole = 
         const bool old = before.count(name) && before.at(name) == bytes;
         // A sample drawn with random noise differs from run to run in its pixels only: a new
         // version is complete when it has the sound write's size and header.
-        const bool complete = whole.count(name) && whole.at(name).size() == bytes.size() &&
-                              std::equal(bytes.begin(), bytes.begin() + std::min<std::ptrdiff_t>(54, bytes.size()),
-                                         whole.at(name).begin());
+        const bool complete =
+            whole.count(name) && whole.at(name).size() == bytes.size() &&
+            std::equal(bytes.begin(), bytes.begin() + std::min<std::ptrdiff_t>(54, bytes.size()),
+                       whole.at(name).begin());
         if (!old && !complete) out += (before.count(name) ? " changed: " : " left behind: ") + name + ";";
     }
     for (const auto& [name, bytes] : before)
@@ -240,8 +242,7 @@ std::vector<TWriter> Writers() {
              browser.FormActivate();
          },
          true},
-        {"caption text",
-         [](const fs::path& d) { Put(d / "caption.txt", "previous caption"); },
+        {"caption text", [](const fs::path& d) { Put(d / "caption.txt", "previous caption"); },
          [](TEditor& e, const fs::path& d) {
              TTexter texter(*e.form);
              texter.Rtf.SetText("Шпицберген\nлето");
@@ -254,8 +255,9 @@ std::vector<TWriter> Writers() {
 // Runs one writer against one broken disk and checks that nothing was lost.
 void ExpectNothingLost(const TWriter& w, TFault fault, std::size_t injectAfter = 0, int err = ENOSPC,
                        const TFiles& whole = {}) {
-    SCOPED_TRACE(std::string(w.name) + ", " + FaultName(fault) + " disk" +
-                 (fault == TFault::Injected ? ", fails after " + std::to_string(injectAfter) + " bytes" : ""));
+    SCOPED_TRACE(
+        std::string(w.name) + ", " + FaultName(fault) + " disk" +
+        (fault == TFault::Injected ? ", fails after " + std::to_string(injectAfter) + " bytes" : ""));
     const std::string tag = std::string(w.name) + "_" + FaultName(fault) + "_" + std::to_string(injectAfter);
     TFailingDisk disk(fault, tag);
     if (!disk.Skip().empty()) GTEST_SKIP() << disk.Skip();
@@ -267,7 +269,8 @@ void ExpectNothingLost(const TWriter& w, TFault fault, std::size_t injectAfter =
     std::string shown;
     {
         std::unique_ptr<codecs::fileio::TWriteFault> armed;
-        if (fault == TFault::Injected) armed = std::make_unique<codecs::fileio::TWriteFault>(injectAfter, err);
+        if (fault == TFault::Injected)
+            armed = std::make_unique<codecs::fileio::TWriteFault>(injectAfter, err);
         try {
             w.write(editor, disk.Folder);
         } catch (const std::exception& ex) {
@@ -314,13 +317,12 @@ TEST_P(WriteFaults, FailureAfterNBytesLosesNothing) {
             ExpectNothingLost(w, TFault::Injected, n, err, whole);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, WriteFaults, ::testing::ValuesIn(Writers()),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& c : n)
-                                 if (c == ' ') c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Writers, WriteFaults, ::testing::ValuesIn(Writers()), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& c : n)
+        if (c == ' ') c = '_';
+    return n;
+});
 
 // The batch tool's output on a broken disk: the old output stays, no temporary file, the reason
 // on stderr and a failing exit status.
@@ -335,14 +337,17 @@ TEST_P(BatchWriteFaults, OldOutputKept) {
     Put(disk.Folder / "out.png", "previous output");
     const auto before = Snapshot(disk.Folder);
     disk.Break();
-    const batchtest::RunResult r = Run({"--overwrite", "-o", (disk.Folder / "out.png").string(), Path("in.bmp")});
+    const batchtest::RunResult r =
+        Run({"--overwrite", "-o", (disk.Folder / "out.png").string(), Path("in.bmp")});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find(disk.Reason(0)), std::string::npos) << r.err;
     EXPECT_EQ(Lost(Snapshot(disk.Folder), before), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, BatchWriteFaults, ::testing::Values(TFault::Full, TFault::ReadOnly),
-                         [](const auto& info) { return std::string(info.param == TFault::Full ? "Full" : "ReadOnly"); });
+                         [](const auto& info) {
+                             return std::string(info.param == TFault::Full ? "Full" : "ReadOnly");
+                         });
 
 } // namespace
 } // namespace kv
