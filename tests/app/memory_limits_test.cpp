@@ -29,11 +29,13 @@
 #include <memory>
 #include <set>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KV_UNDER_ASAN 1
+// The address and thread sanitizers reserve terabytes of shadow memory: address-space limits do
+// not work under them, and a 512 MB picture is too heavy.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KV_UNDER_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KV_UNDER_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KV_UNDER_SANITIZER 1
 #endif
 #endif
 
@@ -120,7 +122,8 @@ struct TDocState {
         std::string out;
         if (!SamePixels(now.base, base)) out += " base picture;";
         if (!SamePixels(now.clean, clean)) out += " clean photo;";
-        if (!SamePixels(now.undoPicture, undoPicture) || now.undo != undo || now.redo != redo) out += " history;";
+        if (!SamePixels(now.undoPicture, undoPicture) || now.undo != undo || now.redo != redo)
+            out += " history;";
         if (now.layers.size() != layers.size()) {
             out += " layer count;";
         } else {
@@ -143,7 +146,8 @@ struct TCommand {
 std::function<void(TEditor&)> MenuItem(const char* menu, const char* caption) {
     return [=](TEditor& e) { e.Menu(menu, caption); };
 }
-std::function<void(TEditor&)> Style(const char* key, std::vector<std::pair<std::string, std::string>> params = {}) {
+std::function<void(TEditor&)> Style(const char* key,
+                                    std::vector<std::pair<std::string, std::string>> params = {}) {
     return [=](TEditor& e) { e.styles->RunBatchStyle(key, params); };
 }
 
@@ -154,6 +158,13 @@ const std::vector<TCommand>& Commands() {
         {"invert", MenuItem("Эффекты", "Обратить цвета")},
         {"sepia", MenuItem("Эффекты", "Эффект сепия")},
         {"quick blur", MenuItem("Эффекты", "Быстрое размытие")},
+        {"quick sharpen", MenuItem("Эффекты", "Быстрая резкость")},
+        {"mosaic, confirmed in its window",
+         [](TEditor& e) {
+             e.platform.ModalScripts.push_back([](TDialogModel&) { return TModalResult::Ok; });
+             e.Menu("Эффекты", "Мозаика");
+         }},
+        {"undo", MenuItem("Правка", "Отменить")},
         {"frame preview", MenuItem("Рамки", "Просмотр")},
         {"preset frame", [](TEditor& e) { e.Menu("Рамки", std::string(kMenuFrames[0].Caption)); }},
         {"simple borders", Style("borders")},
@@ -234,7 +245,8 @@ TEST(MemoryLimits, FramesBeyondTheSizeLimitAreRefused) {
             EXPECT_EQ(e.form->Doc.Base().Width(), kMaxBitmapSide);
             continue;
         }
-        EXPECT_TRUE(shown == kFrameTooLargeText || shown == kAllocText) << "the user was told: \"" << shown << "\"";
+        EXPECT_TRUE(shown == kFrameTooLargeText || shown == kAllocText)
+            << "the user was told: \"" << shown << "\"";
 
         EXPECT_EQ(before.Differences(e.form->Doc), "");
     }
@@ -250,11 +262,10 @@ std::uint64_t Fingerprint(const TBitmap32& b) {
 }
 
 // The largest picture the editor holds (32767 x 4096, 512 MB) opens, and every frame around it is
-// refused with its message, the picture, layers and history untouched. Too heavy for the
-// sanitizer builds, which skip it.
+// refused with its message, the picture, layers and history untouched.
 TEST(MemoryLimits, PictureAtTheLimitOpensAndRefusesFrames) {
-#ifdef KV_UNDER_ASAN
-    GTEST_SKIP() << "a 512 MB picture is too heavy under AddressSanitizer";
+#ifdef KV_UNDER_SANITIZER
+    GTEST_SKIP() << "a 512 MB picture is too heavy under the sanitizers";
 #else
     if (!Artwork()) GTEST_SKIP() << "artwork not generated";
     const fs::path file = fs::temp_directory_path() / ("kv_limit_" + std::to_string(::getpid()) + ".png");
@@ -284,7 +295,8 @@ TEST(MemoryLimits, PictureAtTheLimitOpensAndRefusesFrames) {
         } catch (const std::exception& ex) {
             shown = ex.what();
         }
-        EXPECT_TRUE(shown == kFrameTooLargeText || shown == kAllocText) << "the user was told: \"" << shown << "\"";
+        EXPECT_TRUE(shown == kFrameTooLargeText || shown == kAllocText)
+            << "the user was told: \"" << shown << "\"";
         EXPECT_EQ(Fingerprint(e.form->Doc.Base()), base);
         EXPECT_EQ(Fingerprint(e.form->Doc.CleanPhoto), clean);
         EXPECT_EQ(e.form->Doc.Layers().Count(), 0);
@@ -295,25 +307,24 @@ TEST(MemoryLimits, PictureAtTheLimitOpensAndRefusesFrames) {
 }
 
 // Under an address-space limit (ulimit -v) korvalis-batch cannot get the pixels of a large
-// resize: it says so, fails, and leaves the previous output. Address-space limits do not work
-// under AddressSanitizer, which reserves terabytes of shadow memory.
+// resize: it says so, fails, and leaves the previous output.
 class BatchMemoryLimit : public batchtest::BatchTest {};
 
 TEST_F(BatchMemoryLimit, ResizeBeyondTheAddressSpaceIsRefused) {
-#ifdef KV_UNDER_ASAN
-    GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+#ifdef KV_UNDER_SANITIZER
+    GTEST_SKIP() << "address-space limits do not work under the sanitizers";
 #else
     codecs::SaveBMP24(Photo(64, 48), Path("in.bmp"));
     batchtest::WriteText(Path("out.bmp"), "previous output");
     // 10000 x 10000 pixels are 400 MB; the tool gets 300 MB of address space in all.
-    const batchtest::RunResult r = Run({"--overwrite", "--jobs", "1", "--resize", "10000x10000", "-o",
-                                        Path("out.bmp"), Path("in.bmp")},
-                                       "ulimit -v 300000;");
+    const batchtest::RunResult r =
+        Run({"--overwrite", "--jobs", "1", "--resize", "10000x10000", "-o", Path("out.bmp"), Path("in.bmp")},
+            "ulimit -v 300000;");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find(kAllocText), std::string::npos) << r.err;
     EXPECT_EQ(batchtest::ReadText(Path("out.bmp")), "previous output");
-    const batchtest::RunResult sound =
-        Run({"--overwrite", "--resize", "640x480", "-o", Path("out.bmp"), Path("in.bmp")}, "ulimit -v 300000;");
+    const batchtest::RunResult sound = Run(
+        {"--overwrite", "--resize", "640x480", "-o", Path("out.bmp"), Path("in.bmp")}, "ulimit -v 300000;");
     EXPECT_EQ(sound.status, 0) << sound.err;
 #endif
 }
@@ -327,11 +338,8 @@ TEST_F(BatchMemoryLimit, FramesBeyondTheSizeLimitAreRefused) {
         std::vector<std::string> steps;
         bool refused;
     } cases[] = {
-        {{"--frame", "Thicka=20"}, true},
-        {{"--style", "borders"}, true},
-        {{"--style", "artistic"}, true},
-        {{"--style", "realistic"}, true},
-        {{"--style", "button"}, false},
+        {{"--frame", "Thicka=20"}, true}, {{"--style", "borders"}, true}, {{"--style", "artistic"}, true},
+        {{"--style", "realistic"}, true}, {{"--style", "button"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.steps[1]);
@@ -344,7 +352,8 @@ TEST_F(BatchMemoryLimit, FramesBeyondTheSizeLimitAreRefused) {
             continue;
         }
         EXPECT_NE(r.status, 0);
-        EXPECT_TRUE(r.err.find(kFrameTooLargeText) != std::string::npos || r.err.find(kAllocText) != std::string::npos)
+        EXPECT_TRUE(r.err.find(kFrameTooLargeText) != std::string::npos ||
+                    r.err.find(kAllocText) != std::string::npos)
             << r.err;
         EXPECT_FALSE(fs::exists(Path("out.png")));
     }
