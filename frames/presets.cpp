@@ -288,14 +288,16 @@ void SeedUserPresets(const TDataFolders& f) {
     // The pictures first: the user's preset file, written last, marks the copy as complete.
     const fs::path pictures = f.Program / kPresetPictureFolder;
     const fs::path userPictures = f.UserData / kPresetPictureFolder;
-    fs::create_directories(userPictures, ec);
-    if (fs::is_directory(pictures, ec))
+    if (fs::is_directory(pictures, ec)) {
+        fs::create_directories(userPictures, ec);
+        if (ec) throw Error("Не удаётся создать папку " + userPictures.string() + ": " + ec.message());
         for (const fs::directory_entry& e : fs::directory_iterator(pictures, ec)) {
             const fs::path to = userPictures / e.path().filename();
             if (!e.is_regular_file(ec) || fs::exists(to, ec)) continue;
             const codecs::Bytes picture = codecs::ReadWholeFile(e.path().string());
             codecs::WriteWholeFile(to.string(), picture.data(), picture.size());
         }
+    }
     const fs::path installed = f.Program / kPresetFileName;
     if (fs::exists(installed, ec)) {
         const codecs::Bytes data = codecs::ReadWholeFile(installed.string());

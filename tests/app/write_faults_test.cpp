@@ -6,6 +6,7 @@
 #include "document/file_commands.h"
 #include "document/mainform.h"
 #include "document/saving.h"
+#include "document/settings.h"
 #include "effects/browser.h"
 #include "frames/caption.h"
 #include "frames/presets.h"
@@ -345,6 +346,42 @@ TEST_P(BatchWriteFaults, OldOutputKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, BatchWriteFaults, ::testing::Values(TFault::Full, TFault::ReadOnly),
+                         [](const auto& info) {
+                             return std::string(info.param == TFault::Full ? "Full" : "ReadOnly");
+                         });
+
+// The installed presets are copied to the user's folder on the first save when the program folder
+// is read-only. On a failing user disk the copy reports the fault, leaves no partial picture (a
+// later copy skips the pictures already there) and no preset file, so it is tried again next time.
+class SeedingWriteFaults : public ::testing::TestWithParam<TFault> {};
+
+TEST_P(SeedingWriteFaults, CopyOfTheInstalledPresetsLeavesNoPartialFile) {
+    TFailingDisk disk(GetParam(), std::string("seed_") + FaultName(GetParam()));
+    if (!disk.Skip().empty()) GTEST_SKIP() << disk.Skip();
+    TEditor editor;
+    const fs::path program = editor.home / "prog";
+    Put(program / "Presets.lst", std::string(kPresetRecordSize, '\0'));
+    // Pictures larger than the free space, so that a copy breaks off in the middle.
+    for (const char* name : {"00.bmp", "01.bmp"})
+        Put(program / "Presets" / name, std::string(3 << 20, name[1]));
+    TDataFolders folders = editor.form->Folders;
+    folders.Program = program;
+    folders.ProgramWritable = false;
+    folders.UserData = disk.Folder;
+    // The full disk is left with room for the small files: the 3 MB pictures overfill its 2 MB.
+    if (GetParam() != TFault::Full) disk.Break();
+    std::string shown;
+    try {
+        SavePreset(editor.form->Doc, FrameSettings{}, folders);
+    } catch (const std::exception& ex) {
+        shown = ex.what();
+    }
+    EXPECT_NE(shown.find(disk.Reason(0)), std::string::npos) << "the user was told: \"" << shown << "\"";
+    EXPECT_EQ(Lost(Snapshot(disk.Folder), {}), "");
+    EXPECT_FALSE(fs::exists(disk.Folder / "Presets.lst")) << "the copy would not be tried again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, SeedingWriteFaults, ::testing::Values(TFault::Full, TFault::ReadOnly),
                          [](const auto& info) {
                              return std::string(info.param == TFault::Full ? "Full" : "ReadOnly");
                          });
