@@ -2,6 +2,8 @@
 #include "core/color32.h"
 #include "document/document.h"
 
+#include <utility>
+
 namespace kv {
 
 namespace {
@@ -94,7 +96,53 @@ void Apply(TDocument& doc, Side from, Side to) {
 
 } // namespace
 
+namespace {
+// The guard of the command running on this thread (korvalis-batch runs jobs side by side); a
+// nested guard leaves the decision to it.
+thread_local THistoryGuard* gActiveGuard = nullptr;
+} // namespace
+
+// Before a recording or clearing replaces a picture of the history: under a guard, the picture
+// the command found is moved aside the first time.
+void SavePicturesForGuard(TDocument& doc, bool redoToo) {
+    THistoryGuard* g = gActiveGuard;
+    if (!g || &g->fDoc != &doc) return;
+    THistoryState& h = doc.History;
+    if (!g->fUndoSaved) {
+        g->fUndoSaved = true;
+        g->fUndoPicture = std::move(h.UndoPicture);
+        h.UndoPicture = TBitmap32();
+    }
+    if (redoToo && !g->fRedoSaved) {
+        g->fRedoSaved = true;
+        g->fRedoPicture = std::move(h.RedoPicture);
+        h.RedoPicture = TBitmap32();
+    }
+}
+
+THistoryGuard::THistoryGuard(TDocument& doc) : fDoc(doc), fOuter(gActiveGuard) {
+    if (fOuter) return;
+    gActiveGuard = this;
+    const THistoryState& h = doc.History;
+    fUndoKind = h.UndoKind, fRedoKind = h.RedoKind;
+    fUndoLayer = h.UndoLayer, fRedoLayer = h.RedoLayer;
+    fUndoLocation = h.UndoLocation, fRedoLocation = h.RedoLocation;
+}
+
+THistoryGuard::~THistoryGuard() {
+    if (fOuter) return;
+    gActiveGuard = nullptr;
+    if (fCommitted) return;
+    THistoryState& h = fDoc.History;
+    h.UndoKind = fUndoKind, h.RedoKind = fRedoKind;
+    h.UndoLayer = fUndoLayer, h.RedoLayer = fRedoLayer;
+    h.UndoLocation = fUndoLocation, h.RedoLocation = fRedoLocation;
+    if (fUndoSaved) h.UndoPicture = std::move(fUndoPicture);
+    if (fRedoSaved) h.RedoPicture = std::move(fRedoPicture);
+}
+
 void RecordEffectStep(TDocument& doc) {
+    SavePicturesForGuard(doc, false);
     THistoryState& h = doc.History;
     if (TBitmapLayer* l = doc.SelectedBitmapLayer()) {
         h.UndoLayer = l->Index();
@@ -107,11 +155,13 @@ void RecordEffectStep(TDocument& doc) {
 }
 
 void RecordSizeStep(TDocument& doc) {
+    SavePicturesForGuard(doc, false);
     doc.History.UndoPicture.Assign(doc.Base());
     doc.History.UndoKind = kHistSize;
 }
 
 void RecordCanvasStep(TDocument& doc, const TBitmap32* bordPicture) {
+    SavePicturesForGuard(doc, false);
     doc.History.UndoPicture.Assign(bordPicture ? *bordPicture : doc.Base());
     doc.History.UndoKind = kHistHolst;
 }
@@ -119,6 +169,7 @@ void RecordCanvasStep(TDocument& doc, const TBitmap32* bordPicture) {
 void RecordGeometryStep(TDocument& doc) {
     TBitmapLayer* l = doc.SelectedBitmapLayer();
     if (!l) return;
+    SavePicturesForGuard(doc, false);
     THistoryState& h = doc.History;
     h.UndoPicture.Assign(l->Bitmap);
     h.UndoLocation = l->Location();
@@ -127,6 +178,7 @@ void RecordGeometryStep(TDocument& doc) {
 }
 
 void ClearHistory(TDocument& doc) {
+    SavePicturesForGuard(doc, true);
     THistoryState& h = doc.History;
     h.ClearSteps();
     h.UndoPicture.Delete();

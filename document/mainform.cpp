@@ -177,10 +177,22 @@ void TMainForm::WriteRecentFiles() {
 }
 
 void TMainForm::WriteSettings() {
-    WriteRecentFiles();
-    WriteSettingsFile(Folders.SettingsWritePath(kViewFileName), kViewFileLine + "\r\n");
-    const auto rec = EncodeFormRecord(CurrentFormRecord());
-    WriteSettingsFile(Folders.SettingsWritePath(kFormFileName), std::string(rec.begin(), rec.end()));
+    // Each file is tried even when one before it fails; the first failure is reported.
+    std::exception_ptr failure;
+    auto attempt = [&](auto&& write) {
+        try {
+            write();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    attempt([&] { WriteRecentFiles(); });
+    attempt([&] { WriteSettingsFile(Folders.SettingsWritePath(kViewFileName), kViewFileLine + "\r\n"); });
+    attempt([&] {
+        const auto rec = EncodeFormRecord(CurrentFormRecord());
+        WriteSettingsFile(Folders.SettingsWritePath(kFormFileName), std::string(rec.begin(), rec.end()));
+    });
+    if (failure) std::rethrow_exception(failure);
 }
 
 bool TMainForm::CloseQuery() {

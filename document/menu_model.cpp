@@ -1,6 +1,8 @@
 #include "document/menu_model.h"
 
 #include "core/error.h"
+#include "document/history.h"
+#include "document/mainform.h"
 
 #include <algorithm>
 #include <utility>
@@ -126,7 +128,12 @@ TMenuBinding TMenuModel::BindItem(TMenuItem& item, const std::string& menu, std:
     b.fMenu = menu;
     b.fCaption = item.Caption;
     b.fSerial = fNextSerial++;
-    item.Handler = [h = std::move(handler)](TMainForm&) { h(); };
+    // A command that fails leaves the history as it found it.
+    item.Handler = [h = std::move(handler)](TMainForm& form) {
+        THistoryGuard guard(form.Doc);
+        h();
+        guard.Commit();
+    };
     item.BoundBy = b.fSerial;
     return b;
 }

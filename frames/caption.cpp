@@ -1,5 +1,6 @@
 #include "frames/caption.h"
 
+#include "core/codecs/codecs.h"
 #include "core/error.h"
 #include "core/round.h"
 #include "document/document.h"
@@ -123,23 +124,11 @@ std::string ReadWholeFile(const std::string& name) {
 }
 
 void WriteWholeFile(const std::string& name, const std::string& content) {
-    // The old file is replaced only once the new one is complete.
-    const std::string temp = name + ".tmp";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f << content;
-        f.flush();
-        if (!f) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            throw Error("Не удалось записать файл " + name + ".");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, name, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        throw Error("Не удалось записать файл " + name + ".");
+    // The file layer replaces the old file only once the new one is complete.
+    try {
+        codecs::WriteWholeFile(name, reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+    } catch (const Error& e) {
+        throw Error("Не удалось записать файл " + name + " (" + e.what() + ").");
     }
 }
 

@@ -1,6 +1,8 @@
 #include "frames/frame_commands.h"
 
 #include "core/error.h"
+#include "document/history.h"
+#include "document/snapshot.h"
 #include "document/zoom.h"
 #include "frames/caption.h"
 #include "frames/color_picker.h"
@@ -53,16 +55,27 @@ void BuildFrame(TMainForm& form, const FrameSettings& s, int T) {
     // Refused before the base picture is reset, so the current picture stays as it is.
     const TExtent e = FramedSize(W, H, W, s, T);
     if (!SizeWithinLimit(e.Width, e.Height)) throw Error(kFrameTooLargeText);
+    // A build that fails (out of memory, a missing texture) gives back the picture and layers it
+    // found rather than a half-built frame; the copy is made before anything changes.
+    TDocumentSnapshot before;
+    before.Take(doc);
+    THistoryGuard history(doc);
     BuildProgress progress(form);
-    doc.SetBasePixels(doc.CleanPhoto);
-    TFrameEnv env;
-    env.ProgramFolder = form.Platform.ProgramFolder();
-    env.Platform = &form.Platform;
-    env.Progress = [&form](int position) {
-        form.Shell.PBRPosition = position;
-        form.ShellChanged();
-    };
-    FrameIt(doc, s, T, env);
+    try {
+        doc.SetBasePixels(doc.CleanPhoto);
+        TFrameEnv env;
+        env.ProgramFolder = form.Platform.ProgramFolder();
+        env.Platform = &form.Platform;
+        env.Progress = [&form](int position) {
+            form.Shell.PBRPosition = position;
+            form.ShellChanged();
+        };
+        FrameIt(doc, s, T, env);
+    } catch (...) {
+        before.Restore(doc);
+        throw;
+    }
+    history.Commit();
     FitToWindow(form.Zoom, doc);
 }
 

@@ -285,20 +285,25 @@ void SeedUserPresets(const TDataFolders& f) {
     if (fs::exists(userFile, ec)) return;
     fs::create_directories(f.UserData, ec);
     if (ec) throw Error("Не удаётся создать папку " + f.UserData.string() + ": " + ec.message());
+    // The pictures first: the user's preset file, written last, marks the copy as complete.
+    const fs::path pictures = f.Program / kPresetPictureFolder;
+    const fs::path userPictures = f.UserData / kPresetPictureFolder;
+    if (fs::is_directory(pictures, ec)) {
+        fs::create_directories(userPictures, ec);
+        if (ec) throw Error("Не удаётся создать папку " + userPictures.string() + ": " + ec.message());
+        for (const fs::directory_entry& e : fs::directory_iterator(pictures, ec)) {
+            const fs::path to = userPictures / e.path().filename();
+            if (!e.is_regular_file(ec) || fs::exists(to, ec)) continue;
+            const codecs::Bytes picture = codecs::ReadWholeFile(e.path().string());
+            codecs::WriteWholeFile(to.string(), picture.data(), picture.size());
+        }
+    }
     const fs::path installed = f.Program / kPresetFileName;
     if (fs::exists(installed, ec)) {
         const codecs::Bytes data = codecs::ReadWholeFile(installed.string());
         const std::size_t whole = data.size() / kPresetRecordSize * kPresetRecordSize;
         codecs::WriteWholeFile(userFile.string(), data.data(), whole);
     }
-    const fs::path pictures = f.Program / kPresetPictureFolder;
-    const fs::path userPictures = f.UserData / kPresetPictureFolder;
-    fs::create_directories(userPictures, ec);
-    if (fs::is_directory(pictures, ec))
-        for (const fs::directory_entry& e : fs::directory_iterator(pictures, ec))
-            if (e.is_regular_file(ec))
-                fs::copy_file(e.path(), userPictures / e.path().filename(), fs::copy_options::skip_existing,
-                              ec);
 }
 
 } // namespace
@@ -356,16 +361,26 @@ TBitmap32 PresetPreview(const TBitmap32& picture) {
 int SavePreset(TDocument& doc, const FrameSettings& s, const TDataFolders& folders) {
     const fs::path file = PresetFileForWriting(folders);
     const fs::path pictures = PresetPicturesForWriting(folders);
-    const int k = AppendPresetRecord(file.string(), EncodePresetRecord(s));
+    std::error_code ec;
+    const std::size_t count =
+        fs::exists(file, ec) ? std::size_t(fs::file_size(file, ec)) / kPresetRecordSize : 0;
     doc.Compose();
     const TBitmap32 preview = PresetPreview(doc.Composite);
     doc.Composite.Delete();
-    if (preview.Empty()) return k;
-    std::error_code ec;
-    fs::create_directories(pictures, ec);
-    const codecs::Bytes bmp = codecs::EncodeBMP32(preview);
-    codecs::WriteWholeFile((pictures / PresetPictureName(k)).string(), bmp.data(), bmp.size());
-    return k;
+    // The picture goes first: a record is never left without its picture when the disk fails.
+    fs::path picture;
+    if (!preview.Empty()) {
+        fs::create_directories(pictures, ec);
+        const codecs::Bytes bmp = codecs::EncodeBMP32(preview);
+        picture = pictures / PresetPictureName(int(count));
+        codecs::WriteWholeFile(picture.string(), bmp.data(), bmp.size());
+    }
+    try {
+        return AppendPresetRecord(file.string(), EncodePresetRecord(s));
+    } catch (...) {
+        if (!picture.empty()) fs::remove(picture, ec);
+        throw;
+    }
 }
 
 void ApplyPreset(TDocument& doc, FrameSettings& panel, int k, const fs::path& presetFile,

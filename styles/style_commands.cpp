@@ -1,6 +1,7 @@
 #include "styles/style_commands.h"
 
 #include "core/error.h"
+#include "document/history.h"
 #include "frames/caption.h"
 #include "frames/frame_commands.h"
 #include "styles/style_dialog.h"
@@ -44,9 +45,27 @@ bool TStyleCommands::RunStyle(int position, const std::function<bool(TStyleDialo
     }
     if (Form.Doc.Empty()) return false;
     const bool caption = row->CaptionSteps && NadpisChecked && NadpisChecked();
+    TCustomLayer* const selected = Form.Doc.Selection();
     if (caption) Form.Doc.RemoveCaptionLayer();
     if (row->Deselect) Form.Doc.Select(nullptr);
-    const bool ok = show(*dialog);
+    bool ok = false;
+    THistoryGuard history(Form.Doc);
+    try {
+        ok = show(*dialog);
+    } catch (...) {
+        // A refused style (too large, out of memory) leaves the caption and the selection as they were.
+        if (caption) {
+            try {
+                AddCaptionLayer();
+            } catch (...) {
+            }
+        }
+        TLayerCollection& layers = Form.Doc.Layers();
+        for (int i = 0; i < layers.Count(); ++i)
+            if (&layers[i] == selected) Form.Doc.Select(selected);
+        throw;
+    }
+    history.Commit();
     if (ok && row->HistoryAfterOk) {
         // The picture a step would bring back is no longer the one shown: only a step the OK
         // recorded itself stays.

@@ -5,6 +5,7 @@
 #include "app/batch/batch_print.h"
 
 #include "core/codecs/codecs.h"
+#include "core/codecs/fileio.h"
 #include "core/error.h"
 #include "core/parallel.h"
 #include "document/params.h"
@@ -122,16 +123,10 @@ TWriteResult WriteOutput(const codecs::Bytes& bytes, const fs::path& output, boo
 
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) WriteFailed(output.string(), errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int e = n < 0 ? errno : EIO;
-            close(fd);
-            WriteFailed(output.string(), e);
-        }
-        done += std::size_t(n);
+    if (!codecs::WriteAll(fd, bytes.data(), bytes.size())) {
+        const int e = errno;
+        close(fd);
+        WriteFailed(output.string(), e);
     }
     if (fsync(fd) != 0 && errno != EINVAL) {
         const int e = errno;

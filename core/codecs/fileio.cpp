@@ -1,4 +1,5 @@
 // Whole-file reading and writing, and the generic picture loader.
+#include "core/codecs/fileio.h"
 #include "core/codecs/codecs.h"
 #include "core/error.h"
 #include "core/progress.h"
@@ -35,13 +36,60 @@ struct Fd {
 // Large files go out in pieces, each reported, so the window stays painted while they are written.
 constexpr std::size_t kIoPiece = std::size_t(8) << 20;
 
+// The armed test fault: bytes still allowed, or -1 when unarmed.
+std::atomic<long long> gFaultBudget{-1};
+std::atomic<int> gFaultErr{0};
+std::atomic<bool> gFaultFired{false};
+
+// How many of n bytes the fault lets through; 0 with errno set means fail now.
+std::size_t FaultAllows(std::size_t n) {
+    for (;;) {
+        long long left = gFaultBudget.load(std::memory_order_relaxed);
+        if (left < 0) return n;
+        if (left == 0) {
+            gFaultFired.store(true);
+            errno = gFaultErr.load();
+            return 0;
+        }
+        const std::size_t k = std::min<std::size_t>(n, std::size_t(left));
+        if (gFaultBudget.compare_exchange_weak(left, left - (long long)k)) return k;
+    }
+}
+
+} // namespace
+
+namespace fileio {
+
+TWriteFault::TWriteFault(std::size_t bytes, int err) {
+    gFaultErr.store(err);
+    gFaultFired.store(false);
+    gFaultBudget.store((long long)std::min<std::size_t>(bytes, std::size_t(1) << 62));
+}
+TWriteFault::~TWriteFault() {
+    gFaultBudget.store(-1);
+}
+bool TWriteFault::Fired() const {
+    return gFaultFired.load();
+}
+
+} // namespace fileio
+
 bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
     const std::size_t total = n;
     while (n > 0) {
         progress::Report(double(total - n) / double(total));
-        ssize_t k = ::write(fd, p, std::min(n, kIoPiece));
+        std::size_t chunk = std::min(n, kIoPiece);
+        if (gFaultBudget.load(std::memory_order_relaxed) >= 0) {
+            chunk = FaultAllows(chunk);
+            if (chunk == 0) return false;
+        }
+        ssize_t k = ::write(fd, p, chunk);
         if (k < 0) {
             if (errno == EINTR) continue;
+            return false;
+        }
+        if (k == 0) {
+            errno = EIO;
             return false;
         }
         p += k;
@@ -49,8 +97,6 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
     }
     return true;
 }
-
-} // namespace
 
 Bytes ReadWholeFile(const std::string& fileName) {
     Fd f;
