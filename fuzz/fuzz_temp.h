@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace kv::fuzz {
 
 class TTempFolder {
@@ -35,8 +37,17 @@ class TTempFolder {
     }
 
   private:
+    // In memory when the machine has /dev/shm: writers flush every file to the disk, which would
+    // make the settings harnesses wait on it for every input.
+    static std::filesystem::path Parent() {
+        std::error_code ec;
+        if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm", ec) &&
+            ::access("/dev/shm", W_OK) == 0)
+            return "/dev/shm";
+        return std::filesystem::temp_directory_path();
+    }
     TTempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kv-fuzz-XXXXXX").string();
+        std::string pattern = (Parent() / "kv-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
         fPath = pattern;
     }
