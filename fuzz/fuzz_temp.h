@@ -1,6 +1,7 @@
 #pragma once
 // One private temporary folder per fuzzing process, for readers that take a file name. Inputs are
 // written there, read, and removed again; the folder itself goes when the process exits.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace kv::fuzz {
@@ -46,8 +48,23 @@ class TTempFolder {
             return "/dev/shm";
         return std::filesystem::temp_directory_path();
     }
+    // A run that ends in a crash report cannot remove its folder; the folder's name carries the
+    // process id, and the next run removes the folders of processes that are gone.
+    static void RemoveOrphans(const std::filesystem::path& parent) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(parent, ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("kv-fuzz-", 0) != 0) continue;
+            char* end = nullptr;
+            const long pid = std::strtol(name.c_str() + 8, &end, 10);
+            if (pid <= 0 || *end != '-') continue; // not a name of ours
+            if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(e.path(), ec);
+        }
+    }
     TTempFolder() {
-        std::string pattern = (Parent() / "kv-fuzz-XXXXXX").string();
+        const std::filesystem::path parent = Parent();
+        RemoveOrphans(parent);
+        std::string pattern = (parent / ("kv-fuzz-" + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) std::abort();
         fPath = pattern;
     }
