@@ -55,7 +55,8 @@ while :; do
   # A clean end (time spent) or a fault of the harness setup ends the campaign.
   [ "$rc" -eq 0 ] && break
   if [ "$(find "$crashes" -type f | wc -l)" -eq "$before" ]; then
-    echo "fuzz_$name failed without leaving a new input (exit $rc); see $log" >&2
+    # Most often a seed or regression input that still fails: every new run would stop on it.
+    echo "fuzz_$name stopped (exit $rc) on an input already in $crashes or on none; see $log" >&2
     break
   fi
 done
