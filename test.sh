@@ -51,11 +51,28 @@ asan_suites="core_tests document_tests effects_tests adjust_tests frames_tests s
 stage "ASan+UBSan build"
 cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON \
       -DKV_BUILD_BENCH=OFF >/dev/null
-cmake --build "$here/build-asan" --parallel "$jobs" --target $asan_suites
+cmake --build "$here/build-asan" --parallel "$jobs" --target $asan_suites kv_replays
 stage "ASan+UBSan tests"
 for t in $asan_suites; do
   echo "-- $t"
   env "${sanitizer_env[@]}" "$here/build-asan/bin/$t" --gtest_brief=1
+done
+# Every fuzz harness once over its seeds and the inputs that once found a fault: a reader that
+# crashes, leaks or misbehaves on any of them fails the run.
+stage "Fuzz replays"
+for src in "$here"/fuzz/fuzz_*.cpp; do
+  name="$(basename "$src" .cpp)"; name="${name#fuzz_}"
+  inputs=()
+  for d in "$here/fuzz/seeds/$name" "$here/fuzz/regressions/$name"; do
+    [ -d "$d" ] && inputs+=("$d")
+  done
+  if [ ${#inputs[@]} -eq 0 ]; then
+    echo "fuzz/seeds/$name is missing" >&2
+    exit 1
+  fi
+  printf -- '-- replay_%s: ' "$name"
+  env "${sanitizer_env[@]}" "$here/build-asan/bin/replay_$name" "${inputs[@]}" 2>"$here/build-asan/replay-$name.log" ||
+    { cat "$here/build-asan/replay-$name.log" >&2; exit 1; }
 done
 
 # The batch tool processes files on worker threads and splits pixel loops over cores; its tests run
