@@ -62,8 +62,11 @@ void TMainForm::BindShellCommands() {
         {TCommandId::WebSite, &TMainForm::WebSiteClick},
         {TCommandId::About, &TMainForm::AboutClick},
     };
-    for (const auto& [id, fn] : own)
-        fBindings.push_back(Menus.Bind(id, [this, f = fn] { (this->*f)(); }));
+    // A named copy of the handler: clang 14 (the fuzz build) cannot capture a structured binding.
+    for (const auto& row : own) {
+        const auto fn = row.second;
+        fBindings.push_back(Menus.Bind(row.first, [this, fn] { (this->*fn)(); }));
+    }
     fBindings.push_back(Menus.Bind(TCommandId::PrinterSetup, [this] { Platform.PrinterSetupDialog(); }));
     fBindings.push_back(Menus.Bind(TCommandId::ClassicStyle, [this] { PanelStyleClick(false); }));
     fBindings.push_back(Menus.Bind(TCommandId::ModernStyle, [this] { PanelStyleClick(true); }));

@@ -62,8 +62,22 @@ std::vector<std::uint64_t> ParseSizeList(const std::uint8_t* p, std::size_t len,
     return lines;
 }
 
+// Project streams are written uncompressed, so a picture never holds more pixels than its bytes
+// can carry. A compressed stream (RLE, or an embedded JPEG or PNG) could claim a picture at the
+// size limit from a few bytes, and a thousand layers of it would exhaust memory before any
+// error: it is refused before anything is allocated.
+bool CompressedStream(const std::uint8_t* p, std::size_t n) {
+    if (n < 14 + 4) return false; // too short to decode at all: the decoder says so
+    const std::uint32_t headerSize = std::uint32_t(GetI32(p + 14));
+    if (headerSize < 20) return false; // the 12-byte header has no compression field
+    if (n < 14 + 20) return true;
+    const std::uint32_t compression = std::uint32_t(GetI32(p + 30));
+    return compression != 0 && compression != 3 && compression != 6; // RGB, (alpha) bit fields
+}
+
 TBitmap32 DecodeStream(const std::uint8_t* p, std::size_t n, const std::string& name) {
     if (n < 2 || p[0] != 'B' || p[1] != 'M') NotValid();
+    if (CompressedStream(p, n)) NotValid();
     codecs::BmpReadOptions opt;
     opt.zeroAlphaMeansOpaque = false; // project streams keep their alpha bytes as written
     TBitmap32 bmp = codecs::DecodeBMP(p, n, name, opt);

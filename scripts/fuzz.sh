@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses with clang and runs each for a while on the corpus seeds.
+# Builds every libFuzzer harness with clang (AddressSanitizer, UndefinedBehaviorSanitizer) and runs
+# each for a while from its seeds (fuzz/seeds/<name>) and regression inputs (fuzz/regressions/<name>).
 # Usage: scripts/fuzz.sh [seconds-per-harness]   (default 60)
+# For one long run with a result row, see scripts/fuzz-campaign.sh.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 secs="${1:-60}"
-corpus="$here/tests/data/corpus"
-CC=clang CXX=clang++ cmake -S "$here" -B "$here/build-fuzz" -G Ninja -DKV_BUILD_FUZZ=ON -DKV_BUILD_UI=OFF \
-  -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
-cmake --build "$here/build-fuzz" --parallel "$(nproc)"
-for fmt in bmp ico jpeg png gif pcx tga wmf emf; do
-  seeds="$corpus/$fmt"
-  work="$here/build-fuzz/corpus-$fmt"; mkdir -p "$work"
-  echo "== fuzz_$fmt for ${secs}s =="
-  # The metafile harnesses also read their regression inputs (fuzz/regressions/<fmt>).
-  extra=""; [ -d "$here/fuzz/regressions/$fmt" ] && extra="$here/fuzz/regressions/$fmt"
-  LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp" \
-    "$here/build-fuzz/bin/fuzz_$fmt" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 "$work" $(find "$seeds" -type d) $extra 2>&1 | tail -n 2
+"$here/scripts/fuzz-build.sh"
+status=0
+for src in "$here"/fuzz/fuzz_*.cpp; do
+  name="$(basename "$src" .cpp)"; name="${name#fuzz_}"
+  work="$here/build-fuzz/corpus-$name"; mkdir -p "$work"
+  inputs=("$work")
+  for d in "$here/fuzz/seeds/$name" "$here/fuzz/regressions/$name"; do
+    [ -d "$d" ] && inputs+=("$d")
+  done
+  echo "== fuzz_$name for ${secs}s =="
+  if ! ASAN_OPTIONS=detect_leaks=1 \
+       LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+       "$here/build-fuzz/bin/fuzz_$name" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 \
+       -artifact_prefix="$here/build-fuzz/crashes-$name-" "${inputs[@]}" >"$here/build-fuzz/fuzz-$name.log" 2>&1; then
+    status=1
+    echo "fuzz_$name found a fault; see build-fuzz/fuzz-$name.log"
+  fi
+  tail -n 2 "$here/build-fuzz/fuzz-$name.log"
 done
+exit $status

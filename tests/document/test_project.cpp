@@ -292,6 +292,64 @@ TEST(ProjectFile, HostileFilesFailWithAnErrorAndNeverCrash) {
     }
 }
 
+// A BMP stream with 8-bit RLE (compression 1) or another compression code: an empty palette
+// entry and "end of bitmap", a few dozen bytes whatever size the header claims.
+Bytes CompressedBmp(std::int32_t w, std::int32_t h, std::uint32_t compression) {
+    Bytes b(14 + 40 + 4 + 2, 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int n) {
+        for (int k = 0; k < n; ++k)
+            b[at + std::size_t(k)] = std::uint8_t(v >> (8 * k));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, std::uint32_t(b.size()), 4);
+    put(10, 14 + 40 + 4, 4);
+    put(14, 40, 4);
+    put(18, std::uint32_t(w), 4);
+    put(22, std::uint32_t(h), 4);
+    put(26, 1, 2);
+    put(28, 8, 2);
+    put(30, compression, 4);
+    put(34, 2, 4);
+    put(46, 1, 4);       // one palette entry
+    b[b.size() - 1] = 1; // 00 01: end of bitmap
+    return b;
+}
+
+// Projects are written with uncompressed streams. A compressed one lets a few bytes claim a
+// picture at the size limit, per layer, so it is refused before anything is decoded.
+TEST(ProjectFile, CompressedStreamsAreRefusedBeforeDecoding) {
+    const Bytes base = codecs::EncodeBMP32(Pattern(3, 3, 7));
+    const Bytes rec = Record("bitmap");
+    const Bytes huge = CompressedBmp(30000, 4000, 1);
+    const Bytes small = CompressedBmp(4, 4, 1), png = CompressedBmp(4, 4, 5);
+    ASSERT_NO_THROW(codecs::DecodeBMP(small.data(), small.size(), "rle.bmp"))
+        << "the fixture is a sound RLE picture on its own";
+    Bytes block;
+    std::vector<std::string> lines;
+    std::vector<Bytes> sections;
+    for (int i = 0; i < 3; ++i) {
+        sections.push_back(huge);
+        lines.push_back(N(huge));
+        block.insert(block.end(), rec.begin(), rec.end());
+    }
+    sections.push_back(base);
+    lines.push_back(N(base));
+    sections.push_back(block);
+    lines.push_back(N(block));
+    struct Case {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"RLE base picture at the size limit", Assemble({huge}, {N(huge)})},
+        {"RLE layers at the size limit", Assemble(sections, lines)},
+        {"small RLE layer", Assemble({small, base, rec}, {N(small), N(base), "108"})},
+        {"embedded PNG base picture", Assemble({png}, {N(png)})},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW(DecodeProject(c.file.data(), c.file.size(), "rle.qrv"), Error) << c.what;
+}
+
 TEST(ProjectFile, MagnRecordsAreSkippedAndAllMagnBlockIsValid) {
     const Bytes base = codecs::EncodeBMP32(Pattern(3, 3, 9));
     const Bytes layer = codecs::EncodeBMP32(Pattern(2, 2, 10));
