@@ -6,6 +6,7 @@
 #include "core/codecs/codecs.h"
 #include "core/error.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kv::codecs {
@@ -96,8 +97,10 @@ TBitmap32 DecodeICO(const std::uint8_t* data, std::size_t n, const std::string& 
         if (avail >= 8 && std::memcmp(body, kPngSignature, 8) == 0) {
             if (avail < 33) throw Error(name + ": truncated icon file");
             en.png = true;
-            en.width = B32(body + 16);
-            en.height = B32(body + 20);
+            // A PNG side is at most 2^31 - 1; a larger one is refused by the PNG decoder, and the
+            // clamp keeps the area comparison below from overflowing.
+            en.width = std::min<long long>(B32(body + 16), 0x7fffffff);
+            en.height = std::min<long long>(B32(body + 20), 0x7fffffff);
             en.depth = body[24] * (body[25] == 2 ? 3 : body[25] == 4 ? 2 : body[25] == 6 ? 4 : 1);
         } else {
             int w = 0, h = 0, bpp = 0;
