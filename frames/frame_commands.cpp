@@ -57,10 +57,11 @@ void BuildFrame(TMainForm& form, const FrameSettings& s, int T) {
     if (!SizeWithinLimit(e.Width, e.Height)) throw Error(kFrameTooLargeText);
     // A build that fails (out of memory, a missing texture) gives back the picture and layers it
     // found rather than a half-built frame; the copy is made before anything changes.
+    // The bar is the build's own from the start, so the copy below counts as part of its first stage.
+    BuildProgress progress(form);
     TDocumentSnapshot before;
     before.Take(doc);
     THistoryGuard history(doc);
-    BuildProgress progress(form);
     try {
         doc.SetBasePixels(doc.CleanPhoto);
         TFrameEnv env;
