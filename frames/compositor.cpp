@@ -3,6 +3,7 @@
 #include "core/blend.h"
 #include "core/codecs/codecs.h"
 #include "core/error.h"
+#include "core/fastpaths.h"
 #include "core/parallel.h"
 #include "core/round.h"
 #include "core/turns.h"
@@ -322,27 +323,39 @@ namespace {
 
 // The shading of an opaque picture row by row: per pixel the brightened colour with the map's
 // intensity as alpha is blended over the pixel, exactly as ShadeIt's layer is drawn (same size, so
-// a block blend) over the composite's copy of the opaque base.
+// a block blend) over the composite's copy of the opaque base. The brightening is Brighten's row
+// (the layer is made with Brighten), the blend BlendLine.
 struct TShadeRows {
     TMapPicks Picks;
-    std::uint8_t Table[256];
+    int Amount;
     int Width;
     TShadeRows(TShadeKind kind, const TBitmap32& invertedMap, int dw, int dh)
-        : Picks(invertedMap, dw, dh), Width(dw) {
-        const int a = kind == TShadeKind::Glare ? 170 : -170;
-        for (int v = 0; v < 256; ++v)
-            Table[v] = std::uint8_t(std::clamp(v + v * a / 255, 0, 255));
-    }
-    // Row y of the shaded rectangle at p; scratch holds Width pixels.
-    void Row(int y, TColor32* p, TColor32* scratch) const {
+        : Picks(invertedMap, dw, dh), Amount(kind == TShadeKind::Glare ? 170 : -170), Width(dw) {}
+    // Scratch room of one thread: a row of pixels and the alpha row of the last map row picked
+    // (map rows repeat over neighbouring rows when the map is stretched up).
+    struct TScratch {
+        std::vector<TColor32> Pixels;
+        std::vector<std::uint8_t> Alpha;
+        const std::uint8_t* AlphaOf = nullptr;
+        explicit TScratch(int w) : Pixels(std::size_t(w)), Alpha(std::size_t(w)) {}
+    };
+    // Row y of the shaded rectangle at p.
+    void Row(int y, TColor32* p, TScratch& scratch) const {
+        static const FastOp brighten("BrightenRow");
         const std::uint8_t* am = Picks.Row(y);
-        const int* column = Picks.Column.data();
-        for (int x = 0; x < Width; ++x) {
-            const TColor32 c = p[x];
-            scratch[x] = (TColor32(am[column[x]]) << 24) | (TColor32(Table[(c >> 16) & 255]) << 16) |
-                         (TColor32(Table[(c >> 8) & 255]) << 8) | TColor32(Table[c & 255]);
+        std::uint8_t* alpha = scratch.Alpha.data();
+        if (scratch.AlphaOf != am) {
+            const int* column = Picks.Column.data();
+            for (int x = 0; x < Width; ++x)
+                alpha[x] = am[column[x]];
+            scratch.AlphaOf = am;
         }
-        BlendLine(scratch, p, std::size_t(Width));
+        TColor32* q = scratch.Pixels.data();
+        std::memcpy(q, p, sizeof(TColor32) * std::size_t(Width));
+        brighten({.out = q, .n = std::size_t(Width), .p = {Amount}});
+        for (int x = 0; x < Width; ++x)
+            q[x] = (q[x] & 0x00FFFFFFu) | (TColor32(alpha[x]) << 24);
+        BlendLine(q, p, std::size_t(Width));
     }
 };
 
@@ -363,9 +376,9 @@ void ShadeInPlace(TBitmap32& base, TShadeKind kind, const TBitmap32& map, const 
     const TShadeRows shade(kind, map, dw, dh);
     base.BeginUpdate();
     ParallelRows(dh, std::size_t(dw), [&](int y0, int y1) {
-        std::vector<TColor32> row(static_cast<std::size_t>(dw));
+        TShadeRows::TScratch scratch(dw);
         for (int y = y0; y < y1; ++y)
-            shade.Row(y, base.ScanLine(r.Top + y) + r.Left, row.data());
+            shade.Row(y, base.ScanLine(r.Top + y) + r.Left, scratch);
     });
     base.Changed();
     base.EndUpdate();
@@ -498,6 +511,9 @@ bool FusedOuterFrame(TDocument& doc, const FrameSettings& s, int T, const TFrame
     F.BeginUpdate();
     ParallelRows(H, std::size_t(W), [&](int y0, int y1) {
         std::vector<TColor32> scratch(static_cast<std::size_t>(W));
+        std::optional<TShadeRows::TScratch> glareScratch, shadowScratch;
+        if (glare) glareScratch.emplace(Wb);
+        if (shadow) shadowScratch.emplace(Wb);
         for (int y = y0; y < y1; ++y) {
             TColor32* row = F.ScanLine(y);
             const int py = y - T;
@@ -506,8 +522,8 @@ bool FusedOuterFrame(TDocument& doc, const FrameSettings& s, int T, const TFrame
                 fill.Fill(y, row, T + Wb, W);
                 TColor32* p = row + T;
                 std::memcpy(p, base.ScanLine(py), sizeof(TColor32) * std::size_t(Wb));
-                if (glare) glare->Row(py, p, scratch.data());
-                if (shadow) shadow->Row(py, p, scratch.data());
+                if (glare) glare->Row(py, p, *glareScratch);
+                if (shadow) shadow->Row(py, p, *shadowScratch);
             } else {
                 fill.Fill(y, row, 0, W);
             }
