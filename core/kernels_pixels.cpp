@@ -221,6 +221,7 @@ KV_AVX2 std::size_t GreyRowAVX2(TColor32* p, std::size_t n, TColor32 alphaKeep, 
                                             -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
+        PrefetchAhead(p + i, kPrefetchAhead);
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         const __m256i rgb = _mm256_shuffle_epi8(GreyLevels32(c), spread); // the level in B, G and R
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i),
@@ -258,6 +259,7 @@ KV_AVX2 void TintRowAVX2(TColor32* p, std::size_t n, const TColor32* table, TCol
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256i* a = reinterpret_cast<__m256i*>(p + i);
+        PrefetchAhead(a, kPrefetchAhead);
         const __m256i c = _mm256_loadu_si256(a);
         const __m256i s = _mm256_add_epi32(
             _mm256_add_epi32(_mm256_and_si256(c, byte), _mm256_and_si256(_mm256_srli_epi32(c, 8), byte)),
@@ -268,50 +270,15 @@ KV_AVX2 void TintRowAVX2(TColor32* p, std::size_t n, const TColor32* table, TCol
     TintRowScalar(p + i, n - i, table, alphaKeep, alphaSet);
 }
 
-// Eight pixels per step without the table: the channel sum s by two multiply-adds, each channel's
-// Round(c * s / 765) in single precision, then Brighten's channel formula in 16-bit lanes.
-// c * s / 765 is never a half: it lies at least 1/1530 from one, while two float products and the
-// added half are off by less than 1/20000, so truncating (x + 1/2) gives the exact rounding.
-KV_AVX2 std::size_t TintRowArith(TColor32* p, std::size_t n, int r, int g, int b, int brighten,
-                                 TColor32 alphaKeep, TColor32 alphaSet) {
-    const __m256i ones = _mm256_set1_epi32(0x00010101), pairs = _mm256_set1_epi16(1);
-    const __m256i keep = _mm256_set1_epi32(int(alphaKeep)), set = _mm256_set1_epi32(int(alphaSet));
-    const __m256 kr = _mm256_set1_ps(float(r) / 765.0f), kg = _mm256_set1_ps(float(g) / 765.0f),
-                 kb = _mm256_set1_ps(float(b) / 765.0f), half = _mm256_set1_ps(0.5f);
-    const __m256i z = _mm256_setzero_si256(), amount = _mm256_set1_epi16(short(std::abs(brighten)));
-    const __m256i negative = brighten < 0 ? _mm256_set1_epi32(-1) : z;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m256i* a = reinterpret_cast<__m256i*>(p + i);
-        const __m256i c = _mm256_loadu_si256(a);
-        const __m256 s = _mm256_cvtepi32_ps(_mm256_madd_epi16(_mm256_maddubs_epi16(c, ones), pairs));
-        const __m256i vr = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(s, kr), half));
-        const __m256i vg = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(s, kg), half));
-        const __m256i vb = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(s, kb), half));
-        __m256i rgb =
-            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(vr, 16), _mm256_slli_epi32(vg, 8)), vb);
-        if (brighten != 0)
-            rgb = _mm256_packus_epi16(Channels8<false>(_mm256_unpacklo_epi8(rgb, z), amount, negative),
-                                      Channels8<false>(_mm256_unpackhi_epi8(rgb, z), amount, negative));
-        _mm256_storeu_si256(a, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(c, keep), set), rgb));
-    }
-    return i;
-}
-
 void TintGeneric(const RowArgs& a) {
     std::array<TColor32, 766> table;
     TintTable(a.p[0], a.p[1], a.p[2], a.p[3], table.data());
     TintRowScalar(static_cast<TColor32*>(a.out), a.n, table.data(), AlphaKeep(a.p[4]), AlphaSet(a.p[4]));
 }
 void TintAVX2(const RowArgs& a) {
-    auto* p = static_cast<TColor32*>(a.out);
-    const TColor32 keep = AlphaKeep(a.p[4]), set = AlphaSet(a.p[4]);
     std::array<TColor32, 766> table;
     TintTable(a.p[0], a.p[1], a.p[2], a.p[3], table.data());
-    // The 16-bit brightening holds amounts up to 255; beyond, the table with gathers.
-    if (a.p[3] < -255 || a.p[3] > 255) return TintRowAVX2(p, a.n, table.data(), keep, set);
-    const std::size_t done = TintRowArith(p, a.n, a.p[0], a.p[1], a.p[2], a.p[3], keep, set);
-    TintRowScalar(p + done, a.n - done, table.data(), keep, set);
+    TintRowAVX2(static_cast<TColor32*>(a.out), a.n, table.data(), AlphaKeep(a.p[4]), AlphaSet(a.p[4]));
 }
 
 // ---- Key colour ---------------------------------------------------------------------------------
