@@ -420,7 +420,7 @@ TExtent FramedSize(int w, int h, int cleanWidth, const FrameSettings& s, int T) 
 
 namespace {
 
-// The moulding of an outer frame, row by row: only the margins around the photo are filled.
+// The moulding row by row, for the one-pass builds: only the pixels it shows are made.
 struct TRowFill {
     enum class TKind { Ready, Solid, Gradient, Tile };
     TKind Kind = TKind::Ready; // Ready: the canvas holds the moulding already (or stays clear)
@@ -428,24 +428,27 @@ struct TRowFill {
     TWinColor K1 = 0, K2 = 0;
     int Height = 0;
     TBitmap32 TilePic;
-    // Pixels x0 .. x1 - 1 of row y.
+    // Pixels x0 .. x1 - 1 of row y into row[x0 .. x1).
     void Fill(int y, TColor32* row, int x0, int x1) const {
-        if (x1 <= x0) return;
+        if (x1 > x0) Span(y, x0, x1, row + x0);
+    }
+    // Pixels x0 .. x1 - 1 (x0 < x1) of row y into out[0 .. x1 - x0).
+    void Span(int y, int x0, int x1, TColor32* out) const {
         switch (Kind) {
         case TKind::Ready:
             return;
         case TKind::Solid:
-            std::fill(row + x0, row + x1, Solid);
+            std::fill(out, out + (x1 - x0), Solid);
             return;
         case TKind::Gradient:
-            std::fill(row + x0, row + x1, GradientRowColor(K1, K2, y, Height));
+            std::fill(out, out + (x1 - x0), GradientRowColor(K1, K2, y, Height));
             return;
         case TKind::Tile: {
             const int tw = TilePic.Width();
             const TColor32* src = TilePic.ScanLine(y % TilePic.Height());
             for (int x = x0; x < x1;) {
                 const int m = x % tw, n = std::min(tw - m, x1 - x);
-                std::memcpy(row + x, src + m, sizeof(TColor32) * std::size_t(n));
+                std::memcpy(out + (x - x0), src + m, sizeof(TColor32) * std::size_t(n));
                 x += n;
             }
             return;
@@ -453,6 +456,26 @@ struct TRowFill {
         }
     }
 };
+
+// The moulding of a canvas W × H as the fill stage makes it (every filling but the mitred strip):
+// the same message and errors. pictureWidth is the base picture's width.
+void PrepareRowFill(TRowFill& fill, const FrameSettings& s, int W, int H, int pictureWidth,
+                    TMessageService& platform) {
+    switch (s.Fill) {
+    case TFrameFill::Cola:
+        fill.Kind = TRowFill::TKind::Solid;
+        fill.Solid = Color32FromWinColor(s.SColor);
+        break;
+    case TFrameFill::Gradient:
+        fill.Kind = TRowFill::TKind::Gradient;
+        fill.K1 = s.k1, fill.K2 = s.k2, fill.Height = H;
+        break;
+    case TFrameFill::Textura:
+        if (TextureTile(fill.TilePic, s, TTextureContext{}, W, pictureWidth, platform))
+            fill.Kind = TRowFill::TKind::Tile;
+        break;
+    }
+}
 
 // The outer frame over an opaque photo in one pass over the framed rows: each row gets the
 // moulding in its margins, the photo row with glare and shadow, and the profile's rings, while it
@@ -477,23 +500,11 @@ bool FusedOuterFrame(TDocument& doc, const FrameSettings& s, int T, const TFrame
     TRowFill fill;
     TBitmap32 F;
     try {
-        switch (s.Fill) {
-        case TFrameFill::Cola:
-            fill.Kind = TRowFill::TKind::Solid;
-            fill.Solid = Color32FromWinColor(s.SColor);
-            break;
-        case TFrameFill::Gradient:
-            fill.Kind = TRowFill::TKind::Gradient;
-            fill.K1 = s.k1, fill.K2 = s.k2, fill.Height = H;
-            break;
-        case TFrameFill::Textura:
-            if (s.Tab == kTabSpecial) {
-                if (T > 0 && s.Texture.empty()) platform.MessageBox(kChooseTextureText, TMsgButtons::Ok);
-                if (T > 0 && !s.Texture.empty()) MitreIt(F, LoadTexture(s.Texture), Wb, Hb, T, s.CheckBox1);
-            } else if (TextureTile(fill.TilePic, s, TTextureContext{}, W, Wb, platform)) {
-                fill.Kind = TRowFill::TKind::Tile;
-            }
-            break;
+        if (s.Fill == TFrameFill::Textura && s.Tab == kTabSpecial) {
+            if (T > 0 && s.Texture.empty()) platform.MessageBox(kChooseTextureText, TMsgButtons::Ok);
+            if (T > 0 && !s.Texture.empty()) MitreIt(F, LoadTexture(s.Texture), Wb, Hb, T, s.CheckBox1);
+        } else {
+            PrepareRowFill(fill, s, W, H, Wb, platform);
         }
         if (F.Empty()) F.SetSize(W, H);
     } catch (...) {
@@ -539,6 +550,83 @@ bool FusedOuterFrame(TDocument& doc, const FrameSettings& s, int T, const TFrame
     return true;
 }
 
+// The inner frame in one pass over the picture's rows: glare and shadow over the middle, the
+// moulding blended with Mixer over the band around it, and the profile's rings, with no canvas
+// of the picture's size. The same bits, messages, errors and progress reports as the stages one
+// by one; false (nothing changed) when a shading map cannot be read.
+bool FusedInnerFrame(TDocument& doc, const FrameSettings& s, int T, const TFrameEnv& env, int& position) {
+    TPlatform& platform = *env.Platform;
+    const bool skipShading = s.Fill == TFrameFill::Textura && s.Tab == kTabMono;
+    TBitmap32 glareMap, shadowMap;
+    if (!skipShading) {
+        try {
+            if (s.InBliks) glareMap = LoadShadingMap(TShadeKind::Glare, env.ProgramFolder);
+            if (s.InShad) shadowMap = LoadShadingMap(TShadeKind::Shadow, env.ProgramFolder);
+        } catch (...) {
+            return false;
+        }
+        if (s.InBliks || s.InShad) ShadeDocument(doc);
+        Progress(env, position);
+        Progress(env, position);
+    }
+
+    TBitmap32& base = doc.Base();
+    const int Wb = base.Width(), Hb = base.Height();
+    TRowFill fill;
+    try {
+        PrepareRowFill(fill, s, Wb, Hb, Wb, platform);
+    } catch (...) {
+        // One by one, the stages would have shaded the middle before the moulding failed.
+        if (!glareMap.Empty()) ShadeInPlace(base, TShadeKind::Glare, glareMap, s, T);
+        if (!shadowMap.Empty()) ShadeInPlace(base, TShadeKind::Shadow, shadowMap, s, T);
+        throw;
+    }
+    Progress(env, position);
+
+    // The middle: shaded, and a hole in the moulding (clear pixels, which the blend leaves alone).
+    const TRect mid = ShadeRect(Wb, Hb, s, T);
+    const bool hole = !mid.IsEmpty();
+    const int master = s.Mixer;
+    std::optional<TShadeRows> glare, shadow;
+    if (hole && !glareMap.Empty()) glare.emplace(TShadeKind::Glare, glareMap, mid.Width(), mid.Height());
+    if (hole && !shadowMap.Empty()) shadow.emplace(TShadeKind::Shadow, shadowMap, mid.Width(), mid.Height());
+    const TRingRows rings(Wb, Hb, ProfileRings(Wb, Hb, T, s.DWF, s.FDE));
+    base.BeginUpdate();
+    ParallelRows(Hb, std::size_t(Wb), [&](int y0, int y1) {
+        std::vector<TColor32> scratch(static_cast<std::size_t>(Wb));
+        std::optional<TShadeRows::TScratch> glareScratch, shadowScratch;
+        if (glare) glareScratch.emplace(mid.Width());
+        if (shadow) shadowScratch.emplace(mid.Width());
+        // The moulding over pixels x0 .. x1 - 1 of row y, as the block transfer blends it.
+        const auto band = [&](int y, TColor32* row, int x0, int x1) {
+            if (x1 <= x0 || master <= 0 || fill.Kind == TRowFill::TKind::Ready) return;
+            fill.Span(y, x0, x1, scratch.data());
+            if (master >= 255)
+                BlendLine(scratch.data(), row + x0, std::size_t(x1 - x0));
+            else
+                BlendLineEx(scratch.data(), row + x0, std::size_t(x1 - x0), master);
+        };
+        for (int y = y0; y < y1; ++y) {
+            TColor32* row = base.ScanLine(y);
+            if (hole && y >= mid.Top && y < mid.Bottom) {
+                if (glare) glare->Row(y - mid.Top, row + mid.Left, *glareScratch);
+                if (shadow) shadow->Row(y - mid.Top, row + mid.Left, *shadowScratch);
+                band(y, row, 0, mid.Left);
+                band(y, row, mid.Right, Wb);
+            } else {
+                band(y, row, 0, Wb);
+            }
+            if (y >= rings.Top && y <= rings.Bottom) rings.Row(y, row, scratch.data());
+        }
+    });
+    base.Changed();
+    base.EndUpdate();
+    Progress(env, position);
+    Progress(env, position);
+    Progress(env, position);
+    return true;
+}
+
 } // namespace
 
 void FrameIt(TDocument& doc, const FrameSettings& s, int T, const TFrameEnv& env) {
@@ -562,8 +650,8 @@ void FrameIt(TDocument& doc, const FrameSettings& s, int T, const TFrameEnv& env
     Progress(env, position);
 
     const bool shading = s.InBliks || s.InShad;
-    if (env.Fused && !s.InFrama && (!shading || doc.Base().DrawMode() == dmOpaque) &&
-        FusedOuterFrame(doc, s, T, env, position))
+    if (env.Fused && (!shading || doc.Base().DrawMode() == dmOpaque) &&
+        (s.InFrama ? FusedInnerFrame(doc, s, T, env, position) : FusedOuterFrame(doc, s, T, env, position)))
         return;
 
     const bool skipShading = s.InFrama && s.Fill == TFrameFill::Textura && s.Tab == kTabMono;

@@ -534,6 +534,36 @@ TEST(FusedFrame, SameAsTheStagesOneByOne) {
          }},
         // Large enough for several threads.
         {"parallel", 1201, 917, texture(kTabNatural, 2, "wood.bmp")},
+        // Inner frames: the band blended with Mixer over the shaded middle.
+        {"inner colour", 37, 23, [](FrameSettings& s, auto&) { s.InFrama = true, s.Thicka = 20; }},
+        {"inner gradient opaque", 41, 29,
+         [](FrameSettings& s, auto&) {
+             s.InFrama = true, s.Fill = TFrameFill::Gradient, s.Mixer = 255, s.Thicka = 25;
+         }},
+        {"inner mixer 0", 37, 23, [](FrameSettings& s, auto&) { s.InFrama = true, s.Mixer = 0; }},
+        {"inner texture", 57, 39,
+         [&](FrameSettings& s, const std::string& d) {
+             texture(kTabNatural, 2, "wood.bmp")(s, d);
+             s.InFrama = true, s.Mixer = 130, s.Thicka = 15;
+         }},
+        {"inner mono", 57, 39,
+         [&](FrameSettings& s, const std::string& d) {
+             texture(kTabMono, 1, "wood.bmp")(s, d);
+             s.InFrama = true, s.Thicka = 15;
+         }},
+        {"inner strip tab", 43, 31,
+         [&](FrameSettings& s, const std::string& d) {
+             texture(kTabSpecial, 0, "strip.bmp")(s, d);
+             s.InFrama = true;
+         }},
+        {"inner no texture", 30, 20,
+         [](FrameSettings& s, auto&) { s.InFrama = true, s.Fill = TFrameFill::Textura; }},
+        {"inner band covers all", 9, 31, [](FrameSettings& s, auto&) { s.InFrama = true, s.Thicka = 60; }},
+        {"inner parallel", 1201, 917,
+         [&](FrameSettings& s, const std::string& d) {
+             texture(kTabNatural, 3, "wood.bmp")(s, d);
+             s.InFrama = true;
+         }},
     };
     for (const FusedCase& c : cases) {
         for (const bool translucent : {false, true}) {
