@@ -2,8 +2,12 @@
 // shadow, a plain texture at RTX item 2 and the raised profile (the start values otherwise), as the
 // editor's "Просмотр" runs it. Counters:
 //  - memcpy_ratio: FrameIt's time over one memcpy of the framed picture's bytes (BM_FramedMemcpy);
+//  - cpu_ratio: the same ratio in the calling thread's processor time, which a loaded machine
+//    disturbs less than the wall clock (meaningful with threads:1, where every band runs inline);
 //  - ms_stage_*: where the time goes, from the progress reports between the stages (mat, glare,
-//    shadow, moulding fill, photo in, profile).
+//    shadow, moulding fill, photo in, profile); the one-pass build (fused:1) does its shading,
+//    photo and profile in the "photo" stage and only prepares the moulding in "fill".
+// fused:0 runs the stages one by one, fused:1 the one-pass build, so one run compares them.
 // The data folders (shading maps, textures) come from the program folder, the folder of this
 // executable, where the artwork generator puts them.
 // Run: build/bin/kv_bench --benchmark_filter=Frame
@@ -22,6 +26,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -77,8 +82,15 @@ std::string FirstTexture(const fs::path& prog) {
     return v.Count() > 0 ? v.Entry(0).FileName : std::string();
 }
 
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void BM_FrameIt24MP(benchmark::State& state) {
     SetMaxThreads(int(state.range(0)));
+    const bool fused = state.range(1) != 0;
     const fs::path prog = ProgramFolder();
     const std::string texture = FirstTexture(prog);
     if (texture.empty() || !fs::exists(prog / "SHADOWG.bmp")) {
@@ -93,19 +105,22 @@ void BM_FrameIt24MP(benchmark::State& state) {
     TFrameEnv env;
     env.ProgramFolder = prog.string() + "/";
     env.Platform = &platform;
+    env.Fused = fused;
     using clock = std::chrono::steady_clock;
     std::vector<clock::time_point> marks;
     env.Progress = [&](int) { marks.push_back(clock::now()); };
     std::vector<double> stage(7, 0.0);
-    double framedBytes = 0, total = 0;
+    double framedBytes = 0, total = 0, cpuTotal = 0;
     for (auto _ : state) {
         state.PauseTiming();
         doc.SetBasePixels(doc.CleanPhoto);
         marks.clear();
         state.ResumeTiming();
         const auto start = clock::now();
+        const double cpu0 = ThreadCpuMs();
         FrameIt(doc, s, T, env);
         benchmark::DoNotOptimize(doc.Base().Bits());
+        cpuTotal += ThreadCpuMs() - cpu0;
         total += std::chrono::duration<double, std::milli>(clock::now() - start).count();
         auto prev = start;
         for (std::size_t i = 0; i < marks.size() && i < stage.size(); ++i) {
@@ -123,15 +138,18 @@ void BM_FrameIt24MP(benchmark::State& state) {
     // One memcpy of the framed picture's bytes between two touched buffers, the best of five.
     {
         TBitmap32 a(doc.Base()), b(doc.Base());
-        double best = 1e30;
+        double best = 1e30, bestCpu = 1e30;
         for (int i = 0; i < 5; ++i) {
             const auto t0 = clock::now();
+            const double c0 = ThreadCpuMs();
             std::memcpy(b.Bits(), a.Bits(), std::size_t(framedBytes));
             benchmark::ClobberMemory();
+            bestCpu = std::min(bestCpu, ThreadCpuMs() - c0);
             best = std::min(best, std::chrono::duration<double, std::milli>(clock::now() - t0).count());
         }
         state.counters["ms_memcpy"] = best;
         state.counters["memcpy_ratio"] = total / n / best;
+        state.counters["cpu_ratio"] = cpuTotal / n / bestCpu;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(framedBytes));
 }
@@ -150,9 +168,8 @@ void BM_FramedMemcpy(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FrameIt24MP)
-    ->Arg(1)
-    ->Arg(0)
-    ->ArgName("threads")
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"threads", "fused"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

@@ -29,9 +29,19 @@
 #include "core/fastpaths.h"
 
 #include <cstdint>
+#include <immintrin.h>
 #include <vector>
 
 namespace kv {
+
+// Asks for the cache line `ahead` bytes beyond p. The in-place row loops that do more than a few
+// instructions per vector wait on memory with the hardware prefetcher alone (the 24-bit grey row
+// took twice a memcpy of its bytes, a quarter less with this). A prefetch never faults, and the
+// address is formed as an integer, so a line beyond the row's end is harmless.
+inline void PrefetchAhead(const void* p, std::size_t ahead) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + ahead), _MM_HINT_T0);
+}
+constexpr std::size_t kPrefetchAhead = 1024;
 
 // The per-pixel maps of the whole-bitmap filters.
 enum class PixelMap { Gray = 0, IntensityAlpha = 1, AlphaGray = 2, Invert = 3 };

@@ -83,6 +83,7 @@ KV_AVX2 void GreyAVX2(const RowArgs& args) {
     std::size_t i = 0;
     for (; i + 16 <= pixels; i += 16) {
         __m128i* a = reinterpret_cast<__m128i*>(p + 3 * i);
+        PrefetchAhead(a, kPrefetchAhead);
         const __m128i l0 = _mm_loadu_si128(a), l1 = _mm_loadu_si128(a + 1), l2 = _mm_loadu_si128(a + 2);
         const __m256i g01 = GreyGroups(_mm256_set_m128i(_mm_alignr_epi8(l1, l0, 12), l0));
         const __m256i g23 = GreyGroups(_mm256_set_m128i(_mm_srli_si128(l2, 4), _mm_alignr_epi8(l2, l1, 8)));
@@ -131,6 +132,7 @@ KV_AVX2 std::size_t TintBytesAVX2(std::uint8_t* p, std::size_t pixels, const TCo
     std::size_t i = 0;
     for (; i + 16 <= pixels; i += 16) {
         __m128i* a = reinterpret_cast<__m128i*>(p + 3 * i);
+        PrefetchAhead(a, kPrefetchAhead);
         const __m128i l0 = _mm_loadu_si128(a), l1 = _mm_loadu_si128(a + 1), l2 = _mm_loadu_si128(a + 2);
         const __m256i g01 = TintGroups(_mm256_set_m128i(_mm_alignr_epi8(l1, l0, 12), l0), t);
         const __m256i g23 =

@@ -221,6 +221,7 @@ KV_AVX2 std::size_t GreyRowAVX2(TColor32* p, std::size_t n, TColor32 alphaKeep, 
                                             -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
+        PrefetchAhead(p + i, kPrefetchAhead);
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         const __m256i rgb = _mm256_shuffle_epi8(GreyLevels32(c), spread); // the level in B, G and R
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i),
@@ -258,6 +259,7 @@ KV_AVX2 void TintRowAVX2(TColor32* p, std::size_t n, const TColor32* table, TCol
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256i* a = reinterpret_cast<__m256i*>(p + i);
+        PrefetchAhead(a, kPrefetchAhead);
         const __m256i c = _mm256_loadu_si256(a);
         const __m256i s = _mm256_add_epi32(
             _mm256_add_epi32(_mm256_and_si256(c, byte), _mm256_and_si256(_mm256_srli_epi32(c, 8), byte)),

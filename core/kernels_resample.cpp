@@ -55,6 +55,7 @@ KV_SSE41 void HorzSSE41(const TColor32* row, const DenseTable& t, const std::int
     const __m128i* w = reinterpret_cast<const __m128i*>(wexp);
     for (int x = 0; x < t.count; ++x) {
         const TColor32* s = row + t.start[std::size_t(x)];
+        PrefetchAhead(s, kPrefetchAhead);
         __m128i acc0 = _mm_setzero_si128(), acc1 = _mm_setzero_si128();
         for (int g = 0; g < groups; ++g, s += 4, w += 2) {
             const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
@@ -71,6 +72,7 @@ KV_AVX2 void HorzAVX2(const TColor32* row, const DenseTable& t, const std::int16
     const __m256i* w = reinterpret_cast<const __m256i*>(wexp);
     for (int x = 0; x < t.count; ++x) {
         const TColor32* s = row + t.start[std::size_t(x)];
+        PrefetchAhead(s, kPrefetchAhead);
         __m256i acc0 = _mm256_setzero_si256(), acc1 = _mm256_setzero_si256();
         int g = 0;
         for (; g + 1 < groups; g += 2, s += 8, w += 2) {

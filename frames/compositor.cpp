@@ -3,6 +3,7 @@
 #include "core/blend.h"
 #include "core/codecs/codecs.h"
 #include "core/error.h"
+#include "core/fastpaths.h"
 #include "core/parallel.h"
 #include "core/round.h"
 #include "core/turns.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace kv {
 
@@ -53,16 +56,8 @@ void Progress(const TFrameEnv& env, int& position) {
 
 } // namespace
 
-void RaiseRings(TBitmap32& pic, const std::vector<TRaiseRing>& rings) {
-    if (pic.Empty()) return;
-    const int W = pic.Width(), H = pic.Height();
-    struct Ring {
-        int x1, y1, x2, y2;
-        TColor32 light, dark;
-    };
-    std::vector<Ring> live;
-    live.reserve(rings.size());
-    int top = H, bottom = -1;
+TRingRows::TRingRows(int W, int H, const std::vector<TRaiseRing>& rings) : Top(H), fW(W) {
+    fLive.reserve(rings.size());
     for (const TRaiseRing& r : rings) {
         const int c = r.Contrast;
         if (c == 0 || r.X2 <= r.X1 || r.Y2 <= r.Y1) continue;
@@ -74,40 +69,50 @@ void RaiseRings(TBitmap32& pic, const std::vector<TRaiseRing>& rings) {
             q.light = SetAlpha(clBlack32, Clamp(-c * 255 / 100));
             q.dark = SetAlpha(clWhite32, Clamp(-c * 512 / 100));
         }
-        live.push_back(q);
-        top = std::min(top, std::max(r.Y1, 0));
-        bottom = std::max(bottom, std::min(r.Y2 - 1, H - 1));
+        fLive.push_back(q);
+        Top = std::min(Top, std::max(r.Y1, 0));
+        Bottom = std::max(Bottom, std::min(r.Y2 - 1, H - 1));
     }
-    if (live.empty() || top > bottom) return;
+    if (fLive.empty()) Top = H, Bottom = -1;
+}
+
+void TRingRows::Row(int y, TColor32* row, TColor32* fill) const {
+    const int W = fW;
     // A span of one colour goes through the row blend (SIMD, the same bits as BlendReg) from a row
     // filled with that colour.
-    const auto span = [W](TColor32* row, int x1, int x2, TColor32 c, std::vector<TColor32>& fill) {
+    const auto span = [W, fill](TColor32* row, int x1, int x2, TColor32 c) {
         x1 = std::max(x1, 0);
         x2 = std::min(x2, W - 1);
         if (AlphaComponent(c) == 0 || x2 < x1) return;
         const std::size_t n = std::size_t(x2 - x1 + 1);
-        std::fill_n(fill.begin(), n, c);
-        BlendLine(fill.data(), row + x1, n);
+        std::fill_n(fill, n, c);
+        BlendLine(fill, row + x1, n);
     };
     const auto dot = [W](TColor32* row, int x, TColor32 c) {
         if (x >= 0 && x < W && AlphaComponent(c) != 0) row[x] = BlendReg(c, row[x]);
     };
+    // Per ring in order: top row, left edge (light), bottom row, right edge (dark).
+    for (const Ring& q : fLive) {
+        if (y < q.y1 || y >= q.y2) continue;
+        if (y == q.y1) span(row, q.x1, q.x2 - 1, q.light);
+        if (y > q.y1 && y < q.y2 - 1) dot(row, q.x1, q.light);
+        if (y == q.y2 - 1) span(row, q.x1, q.x2 - 1, q.dark);
+        if (y > q.y1 && y < q.y2 - 1) dot(row, q.x2 - 1, q.dark);
+    }
+}
+
+void RaiseRings(TBitmap32& pic, const std::vector<TRaiseRing>& rings) {
+    if (pic.Empty()) return;
+    const int W = pic.Width(), H = pic.Height();
+    const TRingRows rows(W, H, rings);
+    if (rows.Top > rows.Bottom) return;
     pic.BeginUpdate();
     ParallelRows(
-        bottom - top + 1, std::size_t(W),
+        rows.Bottom - rows.Top + 1, std::size_t(W),
         [&](int r0, int r1) {
             std::vector<TColor32> fill(static_cast<std::size_t>(W));
-            for (int y = top + r0; y < top + r1; ++y) {
-                TColor32* row = pic.ScanLine(y);
-                // Per ring in order: top row, left edge (light), bottom row, right edge (dark).
-                for (const Ring& q : live) {
-                    if (y < q.y1 || y >= q.y2) continue;
-                    if (y == q.y1) span(row, q.x1, q.x2 - 1, q.light, fill);
-                    if (y > q.y1 && y < q.y2 - 1) dot(row, q.x1, q.light);
-                    if (y == q.y2 - 1) span(row, q.x1, q.x2 - 1, q.dark, fill);
-                    if (y > q.y1 && y < q.y2 - 1) dot(row, q.x2 - 1, q.dark);
-                }
-            }
+            for (int y = rows.Top + r0; y < rows.Top + r1; ++y)
+                rows.Row(y, pic.ScanLine(y), fill.data());
         },
         1u << 16);
     pic.Changed();
@@ -119,9 +124,7 @@ TExtent MitreAssemblySize(int n, int wb, int hb, int t) {
     return {RoundRatioI(n, wb + 2LL * t, t), RoundRatioI(n, hb + 2LL * t, t)};
 }
 
-void RaisedProfile(TBitmap32& pic, int T, int DWF, int FDE) {
-    if (pic.Empty()) return;
-    const int W = pic.Width(), H = pic.Height();
+std::vector<TRaiseRing> ProfileRings(int W, int H, int T, int DWF, int FDE) {
     // g = round(W/100 * DWF/10); the contrast step h = 2400/W * FDE/50 = 48 FDE / W exactly.
     const int g = RoundRatioI(W, DWF, 1000);
     const long long h = 48LL * FDE;
@@ -131,7 +134,12 @@ void RaisedProfile(TBitmap32& pic, int T, int DWF, int FDE) {
         rings.push_back({l, l, W - l, H - l, RoundRatioI(g - l, h, W)});
     for (int m = 0; m < g; ++m)
         rings.push_back({T + m - g, T + m - g, W - T - m + g, H - T - m + g, -RoundRatioI(m, h, W)});
-    RaiseRings(pic, rings);
+    return rings;
+}
+
+void RaisedProfile(TBitmap32& pic, int T, int DWF, int FDE) {
+    if (pic.Empty()) return;
+    RaiseRings(pic, ProfileRings(pic.Width(), pic.Height(), T, DWF, FDE));
 }
 
 void MitreIt(TBitmap32& canvas, const TBitmap32& tileIn, int wb, int hb, int T, bool linear) {
@@ -313,43 +321,74 @@ void ShadeIt(TDocument& doc, TShadeKind kind, const FrameSettings& s, int T,
 
 namespace {
 
-// ShadeIt followed by Flatten on an opaque base picture, without the layer and the composite: per
-// pixel the brightened colour with the map's intensity as alpha is blended over the base pixel,
-// exactly as the layer is drawn (same size, so a block blend) over the composite's copy of the
-// opaque base. One pass and no full-size working picture.
-void ShadeAndFlattenInPlace(TDocument& doc, TShadeKind kind, const FrameSettings& s, int T,
-                            const std::string& programFolder) {
-    const TBitmap32 map = LoadShadingMap(kind, programFolder);
+// The shading of an opaque picture row by row: per pixel the brightened colour with the map's
+// intensity as alpha is blended over the pixel, exactly as ShadeIt's layer is drawn (same size, so
+// a block blend) over the composite's copy of the opaque base. The brightening is Brighten's row
+// (the layer is made with Brighten), the blend BlendLine.
+struct TShadeRows {
+    TMapPicks Picks;
+    int Amount;
+    int Width;
+    TShadeRows(TShadeKind kind, const TBitmap32& invertedMap, int dw, int dh)
+        : Picks(invertedMap, dw, dh), Amount(kind == TShadeKind::Glare ? 170 : -170), Width(dw) {}
+    // Scratch room of one thread: a row of pixels and the alpha row of the last map row picked
+    // (map rows repeat over neighbouring rows when the map is stretched up).
+    struct TScratch {
+        std::vector<TColor32> Pixels;
+        std::vector<std::uint8_t> Alpha;
+        const std::uint8_t* AlphaOf = nullptr;
+        explicit TScratch(int w) : Pixels(std::size_t(w)), Alpha(std::size_t(w)) {}
+    };
+    // Row y of the shaded rectangle at p.
+    void Row(int y, TColor32* p, TScratch& scratch) const {
+        static const FastOp brighten("BrightenRow");
+        const std::uint8_t* am = Picks.Row(y);
+        std::uint8_t* alpha = scratch.Alpha.data();
+        if (scratch.AlphaOf != am) {
+            const int* column = Picks.Column.data();
+            for (int x = 0; x < Width; ++x)
+                alpha[x] = am[column[x]];
+            scratch.AlphaOf = am;
+        }
+        TColor32* q = scratch.Pixels.data();
+        std::memcpy(q, p, sizeof(TColor32) * std::size_t(Width));
+        brighten({.out = q, .n = std::size_t(Width), .p = {Amount}});
+        for (int x = 0; x < Width; ++x)
+            q[x] = (q[x] & 0x00FFFFFFu) | (TColor32(alpha[x]) << 24);
+        BlendLine(q, p, std::size_t(Width));
+    }
+};
+
+// ShadeIt's changes to the document besides the pixels, as Flatten leaves them.
+void ShadeDocument(TDocument& doc) {
     doc.Select(nullptr);
     doc.Layers().Clear();
     doc.History.ClearSteps(); // as Flatten does
-    TBitmap32& base = doc.Base();
+}
+
+// ShadeIt followed by Flatten on an opaque base picture, without the layer and the composite: one
+// pass and no full-size working picture.
+void ShadeInPlace(TBitmap32& base, TShadeKind kind, const TBitmap32& map, const FrameSettings& s, int T) {
     if (base.Empty() || map.Empty()) return;
     const TRect r = ShadeRect(base.Width(), base.Height(), s, T);
     const int dw = r.Width(), dh = r.Height();
     if (dw <= 0 || dh <= 0) return;
-    const int a = kind == TShadeKind::Glare ? 170 : -170;
-    std::uint8_t table[256];
-    for (int v = 0; v < 256; ++v)
-        table[v] = std::uint8_t(std::clamp(v + v * a / 255, 0, 255));
-    const TMapPicks picks(map, dw, dh);
+    const TShadeRows shade(kind, map, dw, dh);
     base.BeginUpdate();
     ParallelRows(dh, std::size_t(dw), [&](int y0, int y1) {
-        std::vector<TColor32> row(static_cast<std::size_t>(dw));
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* am = picks.Row(y);
-            TColor32* p = base.ScanLine(r.Top + y) + r.Left;
-            for (int x = 0; x < dw; ++x) {
-                const TColor32 c = p[x];
-                row[std::size_t(x)] = (TColor32(am[picks.Column[std::size_t(x)]]) << 24) |
-                                      (TColor32(table[(c >> 16) & 255]) << 16) |
-                                      (TColor32(table[(c >> 8) & 255]) << 8) | TColor32(table[c & 255]);
-            }
-            BlendLine(row.data(), p, std::size_t(dw));
-        }
+        TShadeRows::TScratch scratch(dw);
+        for (int y = y0; y < y1; ++y)
+            shade.Row(y, base.ScanLine(r.Top + y) + r.Left, scratch);
     });
     base.Changed();
     base.EndUpdate();
+}
+
+void ShadeAndFlattenInPlace(TDocument& doc, TShadeKind kind, const FrameSettings& s, int T,
+                            const std::string& programFolder) {
+    const TBitmap32 map = LoadShadingMap(kind, programFolder);
+    ShadeDocument(doc);
+    ShadeInPlace(doc.Base(), kind, map, s, T);
 }
 
 } // namespace
@@ -379,6 +418,217 @@ TExtent FramedSize(int w, int h, int cleanWidth, const FrameSettings& s, int T) 
     return TExtent{clampInt(W), clampInt(H)};
 }
 
+namespace {
+
+// The moulding row by row, for the one-pass builds: only the pixels it shows are made.
+struct TRowFill {
+    enum class TKind { Ready, Solid, Gradient, Tile };
+    TKind Kind = TKind::Ready; // Ready: the canvas holds the moulding already (or stays clear)
+    TColor32 Solid = 0;
+    TWinColor K1 = 0, K2 = 0;
+    int Height = 0;
+    TBitmap32 TilePic;
+    // Pixels x0 .. x1 - 1 of row y into row[x0 .. x1).
+    void Fill(int y, TColor32* row, int x0, int x1) const {
+        if (x1 > x0) Span(y, x0, x1, row + x0);
+    }
+    // Pixels x0 .. x1 - 1 (x0 < x1) of row y into out[0 .. x1 - x0).
+    void Span(int y, int x0, int x1, TColor32* out) const {
+        switch (Kind) {
+        case TKind::Ready:
+            return;
+        case TKind::Solid:
+            std::fill(out, out + (x1 - x0), Solid);
+            return;
+        case TKind::Gradient:
+            std::fill(out, out + (x1 - x0), GradientRowColor(K1, K2, y, Height));
+            return;
+        case TKind::Tile: {
+            const int tw = TilePic.Width();
+            const TColor32* src = TilePic.ScanLine(y % TilePic.Height());
+            for (int x = x0; x < x1;) {
+                const int m = x % tw, n = std::min(tw - m, x1 - x);
+                std::memcpy(out + (x - x0), src + m, sizeof(TColor32) * std::size_t(n));
+                x += n;
+            }
+            return;
+        }
+        }
+    }
+};
+
+// The moulding of a canvas W × H as the fill stage makes it (every filling but the mitred strip):
+// the same message and errors. pictureWidth is the base picture's width.
+void PrepareRowFill(TRowFill& fill, const FrameSettings& s, int W, int H, int pictureWidth,
+                    TMessageService& platform) {
+    switch (s.Fill) {
+    case TFrameFill::Cola:
+        fill.Kind = TRowFill::TKind::Solid;
+        fill.Solid = Color32FromWinColor(s.SColor);
+        break;
+    case TFrameFill::Gradient:
+        fill.Kind = TRowFill::TKind::Gradient;
+        fill.K1 = s.k1, fill.K2 = s.k2, fill.Height = H;
+        break;
+    case TFrameFill::Textura:
+        if (TextureTile(fill.TilePic, s, TTextureContext{}, W, pictureWidth, platform))
+            fill.Kind = TRowFill::TKind::Tile;
+        break;
+    }
+}
+
+// The outer frame over an opaque photo in one pass over the framed rows: each row gets the
+// moulding in its margins, the photo row with glare and shadow, and the profile's rings, while it
+// is in cache. The same bits, messages, errors and progress reports as the stages one by one.
+// False (nothing changed) when a shading map cannot be read: the stages one by one then stop
+// where they meet it.
+bool FusedOuterFrame(TDocument& doc, const FrameSettings& s, int T, const TFrameEnv& env, int& position) {
+    TPlatform& platform = *env.Platform;
+    TBitmap32 glareMap, shadowMap;
+    try {
+        if (s.InBliks) glareMap = LoadShadingMap(TShadeKind::Glare, env.ProgramFolder);
+        if (s.InShad) shadowMap = LoadShadingMap(TShadeKind::Shadow, env.ProgramFolder);
+    } catch (...) {
+        return false;
+    }
+    if (s.InBliks || s.InShad) ShadeDocument(doc);
+    Progress(env, position);
+    Progress(env, position);
+
+    TBitmap32& base = doc.Base();
+    const int Wb = base.Width(), Hb = base.Height(), W = Wb + 2 * T, H = Hb + 2 * T;
+    TRowFill fill;
+    TBitmap32 F;
+    try {
+        if (s.Fill == TFrameFill::Textura && s.Tab == kTabSpecial) {
+            if (T > 0 && s.Texture.empty()) platform.MessageBox(kChooseTextureText, TMsgButtons::Ok);
+            if (T > 0 && !s.Texture.empty()) MitreIt(F, LoadTexture(s.Texture), Wb, Hb, T, s.CheckBox1);
+        } else {
+            PrepareRowFill(fill, s, W, H, Wb, platform);
+        }
+        if (F.Empty()) F.SetSize(W, H);
+    } catch (...) {
+        // One by one, the stages would have shaded the photo before the moulding failed.
+        if (!glareMap.Empty()) ShadeInPlace(base, TShadeKind::Glare, glareMap, s, T);
+        if (!shadowMap.Empty()) ShadeInPlace(base, TShadeKind::Shadow, shadowMap, s, T);
+        throw;
+    }
+    Progress(env, position);
+
+    std::optional<TShadeRows> glare, shadow;
+    if (!glareMap.Empty()) glare.emplace(TShadeKind::Glare, glareMap, Wb, Hb);
+    if (!shadowMap.Empty()) shadow.emplace(TShadeKind::Shadow, shadowMap, Wb, Hb);
+    const TRingRows rings(W, H, ProfileRings(W, H, T, s.DWF, s.FDE));
+    F.BeginUpdate();
+    ParallelRows(H, std::size_t(W), [&](int y0, int y1) {
+        std::vector<TColor32> scratch(static_cast<std::size_t>(W));
+        std::optional<TShadeRows::TScratch> glareScratch, shadowScratch;
+        if (glare) glareScratch.emplace(Wb);
+        if (shadow) shadowScratch.emplace(Wb);
+        for (int y = y0; y < y1; ++y) {
+            TColor32* row = F.ScanLine(y);
+            const int py = y - T;
+            if (py >= 0 && py < Hb) {
+                fill.Fill(y, row, 0, T);
+                fill.Fill(y, row, T + Wb, W);
+                TColor32* p = row + T;
+                std::memcpy(p, base.ScanLine(py), sizeof(TColor32) * std::size_t(Wb));
+                if (glare) glare->Row(py, p, *glareScratch);
+                if (shadow) shadow->Row(py, p, *shadowScratch);
+            } else {
+                fill.Fill(y, row, 0, W);
+            }
+            if (y >= rings.Top && y <= rings.Bottom) rings.Row(y, row, scratch.data());
+        }
+    });
+    F.Changed();
+    F.EndUpdate();
+    frames_detail::TakeBasePixels(doc, F);
+    Progress(env, position);
+    Progress(env, position);
+    Progress(env, position);
+    return true;
+}
+
+// The inner frame in one pass over the picture's rows: glare and shadow over the middle, the
+// moulding blended with Mixer over the band around it, and the profile's rings, with no canvas
+// of the picture's size. The same bits, messages, errors and progress reports as the stages one
+// by one; false (nothing changed) when a shading map cannot be read.
+bool FusedInnerFrame(TDocument& doc, const FrameSettings& s, int T, const TFrameEnv& env, int& position) {
+    TPlatform& platform = *env.Platform;
+    const bool skipShading = s.Fill == TFrameFill::Textura && s.Tab == kTabMono;
+    TBitmap32 glareMap, shadowMap;
+    if (!skipShading) {
+        try {
+            if (s.InBliks) glareMap = LoadShadingMap(TShadeKind::Glare, env.ProgramFolder);
+            if (s.InShad) shadowMap = LoadShadingMap(TShadeKind::Shadow, env.ProgramFolder);
+        } catch (...) {
+            return false;
+        }
+        if (s.InBliks || s.InShad) ShadeDocument(doc);
+        Progress(env, position);
+        Progress(env, position);
+    }
+
+    TBitmap32& base = doc.Base();
+    const int Wb = base.Width(), Hb = base.Height();
+    TRowFill fill;
+    try {
+        PrepareRowFill(fill, s, Wb, Hb, Wb, platform);
+    } catch (...) {
+        // One by one, the stages would have shaded the middle before the moulding failed.
+        if (!glareMap.Empty()) ShadeInPlace(base, TShadeKind::Glare, glareMap, s, T);
+        if (!shadowMap.Empty()) ShadeInPlace(base, TShadeKind::Shadow, shadowMap, s, T);
+        throw;
+    }
+    Progress(env, position);
+
+    // The middle: shaded, and a hole in the moulding (clear pixels, which the blend leaves alone).
+    const TRect mid = ShadeRect(Wb, Hb, s, T);
+    const bool hole = !mid.IsEmpty();
+    const int master = s.Mixer;
+    std::optional<TShadeRows> glare, shadow;
+    if (hole && !glareMap.Empty()) glare.emplace(TShadeKind::Glare, glareMap, mid.Width(), mid.Height());
+    if (hole && !shadowMap.Empty()) shadow.emplace(TShadeKind::Shadow, shadowMap, mid.Width(), mid.Height());
+    const TRingRows rings(Wb, Hb, ProfileRings(Wb, Hb, T, s.DWF, s.FDE));
+    base.BeginUpdate();
+    ParallelRows(Hb, std::size_t(Wb), [&](int y0, int y1) {
+        std::vector<TColor32> scratch(static_cast<std::size_t>(Wb));
+        std::optional<TShadeRows::TScratch> glareScratch, shadowScratch;
+        if (glare) glareScratch.emplace(mid.Width());
+        if (shadow) shadowScratch.emplace(mid.Width());
+        // The moulding over pixels x0 .. x1 - 1 of row y, as the block transfer blends it.
+        const auto band = [&](int y, TColor32* row, int x0, int x1) {
+            if (x1 <= x0 || master <= 0 || fill.Kind == TRowFill::TKind::Ready) return;
+            fill.Span(y, x0, x1, scratch.data());
+            if (master >= 255)
+                BlendLine(scratch.data(), row + x0, std::size_t(x1 - x0));
+            else
+                BlendLineEx(scratch.data(), row + x0, std::size_t(x1 - x0), master);
+        };
+        for (int y = y0; y < y1; ++y) {
+            TColor32* row = base.ScanLine(y);
+            if (hole && y >= mid.Top && y < mid.Bottom) {
+                if (glare) glare->Row(y - mid.Top, row + mid.Left, *glareScratch);
+                if (shadow) shadow->Row(y - mid.Top, row + mid.Left, *shadowScratch);
+                band(y, row, 0, mid.Left);
+                band(y, row, mid.Right, Wb);
+            } else {
+                band(y, row, 0, Wb);
+            }
+            if (y >= rings.Top && y <= rings.Bottom) rings.Row(y, row, scratch.data());
+        }
+    });
+    base.Changed();
+    base.EndUpdate();
+    Progress(env, position);
+    Progress(env, position);
+    Progress(env, position);
+    return true;
+}
+
+} // namespace
+
 void FrameIt(TDocument& doc, const FrameSettings& s, int T, const TFrameEnv& env) {
     if (!env.Platform) throw Error("FrameIt: no platform");
     TPlatform& platform = *env.Platform;
@@ -398,6 +648,11 @@ void FrameIt(TDocument& doc, const FrameSettings& s, int T, const TFrameEnv& env
 
     if (s.MatBuilt()) MatIt(doc, s, env.ProgramFolder, platform);
     Progress(env, position);
+
+    const bool shading = s.InBliks || s.InShad;
+    if (env.Fused && (!shading || doc.Base().DrawMode() == dmOpaque) &&
+        (s.InFrama ? FusedInnerFrame(doc, s, T, env, position) : FusedOuterFrame(doc, s, T, env, position)))
+        return;
 
     const bool skipShading = s.InFrama && s.Fill == TFrameFill::Textura && s.Tab == kTabMono;
     if (!skipShading) {

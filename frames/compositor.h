@@ -21,6 +21,10 @@ struct TFrameEnv {
     // handles pending window messages. Showing and hiding the bar (and the buttons it replaces),
     // and fitting the view at the end, are the caller's.
     std::function<void(int)> Progress;
+    // An outer frame over an opaque photo is built in one pass over the rows (shading, moulding,
+    // photo and profile per row). False runs each stage as its own pass: the same bits, kept as
+    // the reference the one-pass build is checked against.
+    bool Fused = true;
 };
 
 // Message when the framed picture would exceed the bitmap size limit.
@@ -69,8 +73,27 @@ struct TRaiseRing {
 // same pixel keep their order.
 void RaiseRings(TBitmap32& pic, const std::vector<TRaiseRing>& rings);
 
+// RaiseRings one row at a time, for a build that draws the rings into each row while it is in
+// cache. Rows outside Top..Bottom meet no ring.
+class TRingRows {
+  public:
+    TRingRows(int W, int H, const std::vector<TRaiseRing>& rings);
+    int Top = 0, Bottom = -1;
+    // Row y of a picture W wide; fill is scratch room for W pixels.
+    void Row(int y, TColor32* row, TColor32* fill) const;
+
+  private:
+    struct Ring {
+        int x1, y1, x2, y2;
+        TColor32 light, dark;
+    };
+    int fW;
+    std::vector<Ring> fLive;
+};
+
 // The raised profile: the outer slope over g lines from the edge, the inner slope over g lines
-// outside the photo (T from the edge).
+// outside the photo (T from the edge). ProfileRings are its rings on a W × H picture.
 void RaisedProfile(TBitmap32& pic, int T, int DWF, int FDE);
+std::vector<TRaiseRing> ProfileRings(int W, int H, int T, int DWF, int FDE);
 
 } // namespace kv

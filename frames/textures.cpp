@@ -27,18 +27,19 @@ std::string TextureFolderName(int tab) {
 void GradientDown(TWinColor c1, TWinColor c2, TBitmap32& img) {
     if (img.Empty()) return;
     const int H = img.Height(), W = img.Width();
-    const int r1 = int(c1 & 255), g1 = int((c1 >> 8) & 255), b1 = int((c1 >> 16) & 255);
-    const int dr = r1 - int(c2 & 255), dg = g1 - int((c2 >> 8) & 255), db = b1 - int((c2 >> 16) & 255);
     img.BeginUpdate();
     ParallelRows(H, std::size_t(W), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const TColor32 c = Color32(r1 - RoundRatioI(y, dr, H), g1 - RoundRatioI(y, dg, H),
-                                       b1 - RoundRatioI(y, db, H), 255);
-            std::fill_n(img.ScanLine(y), W, c);
-        }
+        for (int y = y0; y < y1; ++y)
+            std::fill_n(img.ScanLine(y), W, GradientRowColor(c1, c2, y, H));
     });
     img.Changed();
     img.EndUpdate();
+}
+
+TColor32 GradientRowColor(TWinColor c1, TWinColor c2, int y, int H) {
+    const int r1 = int(c1 & 255), g1 = int((c1 >> 8) & 255), b1 = int((c1 >> 16) & 255);
+    const int dr = r1 - int(c2 & 255), dg = g1 - int((c2 >> 8) & 255), db = b1 - int((c2 >> 16) & 255);
+    return Color32(r1 - RoundRatioI(y, dr, H), g1 - RoundRatioI(y, dg, H), b1 - RoundRatioI(y, db, H), 255);
 }
 
 void TintMono(TBitmap32& img, TWinColor colour) {
@@ -120,10 +121,18 @@ TBitmap32 LoadTexture(const std::string& fileName) {
     return x;
 }
 
-bool TextureIt(TBitmap32& target, const FrameSettings& s, const TTextureContext& ctx, int pictureWidth,
-               TMessageService& platform) {
-    // Monochrome or not, and the tint. The settings are read only, so the mono colour of the
-    // frame needs no restoring afterwards whatever happens.
+namespace {
+
+// Which texture TextureIt reads, whether it is tinted as monochrome, and with which colour.
+struct TTextureChoice {
+    const std::string* File;
+    bool Mono;
+    TWinColor Tint;
+};
+
+TTextureChoice ChooseTexture(const FrameSettings& s, const TTextureContext& ctx) {
+    // The settings are read only, so the mono colour of the frame needs no restoring afterwards
+    // whatever happens.
     bool mono = false;
     TWinColor tint = s.MoColor;
     bool useFrameTexture = true;
@@ -137,7 +146,29 @@ bool TextureIt(TBitmap32& target, const FrameSettings& s, const TTextureContext&
         mono = s.Mat == TMatFill::MatTexture && s.MatTab == kTabMono;
         useFrameTexture = false;
     }
-    const std::string& file = useFrameTexture ? s.Texture : s.MatTexture;
+    return {useFrameTexture ? &s.Texture : &s.MatTexture, mono, tint};
+}
+
+// The stretched tile of RTX items 1..4.
+TBitmap32 ScaledTile(const std::string& file, const FrameSettings& s, const TTextureContext& ctx,
+                     const TTextureChoice& c, int targetWidth, int pictureWidth) {
+    TBitmap32 x = LoadTexture(file);
+    if (s.RTX == 2 && ctx.Mat && s.MatteTone != 0) Brighten(x, 2 * s.MatteTone);
+    if (c.Mono) TintMono(x, c.Tint);
+    x.SetStretchFilter(sfLinear2);
+    const int tw = RtxTileWidth(s.RTX, targetWidth, pictureWidth);
+    const int th = std::max(1, RoundRatioI(x.Height(), tw, x.Width()));
+    TBitmap32 tile(tw, th);
+    StretchTransfer(tile, tile.BoundsRect(), x, x.BoundsRect());
+    return tile;
+}
+
+} // namespace
+
+bool TextureIt(TBitmap32& target, const FrameSettings& s, const TTextureContext& ctx, int pictureWidth,
+               TMessageService& platform) {
+    const TTextureChoice c = ChooseTexture(s, ctx);
+    const std::string& file = *c.File;
     if (file.empty()) {
         platform.MessageBox(kChooseTextureText, TMsgButtons::Ok);
         return false;
@@ -147,18 +178,29 @@ bool TextureIt(TBitmap32& target, const FrameSettings& s, const TTextureContext&
     if (s.RTX <= 0 || s.RTX > 4) {
         // Item 0: the picture at its own size. A missing file is the loader's error.
         TileBitmap(LoadTexture(file), target);
-        if (mono) TintMono(target, tint);
+        if (c.Mono) TintMono(target, c.Tint);
         return true;
     }
-    TBitmap32 x = LoadTexture(file);
-    if (s.RTX == 2 && ctx.Mat && s.MatteTone != 0) Brighten(x, 2 * s.MatteTone);
-    if (mono) TintMono(x, tint);
-    x.SetStretchFilter(sfLinear2);
-    const int tw = RtxTileWidth(s.RTX, target.Width(), pictureWidth);
-    const int th = std::max(1, RoundRatioI(x.Height(), tw, x.Width()));
-    TBitmap32 tile(tw, th);
-    StretchTransfer(tile, tile.BoundsRect(), x, x.BoundsRect());
-    TileBitmap(tile, target);
+    TileBitmap(ScaledTile(file, s, ctx, c, target.Width(), pictureWidth), target);
+    return true;
+}
+
+bool TextureTile(TBitmap32& tile, const FrameSettings& s, const TTextureContext& ctx, int targetWidth,
+                 int pictureWidth, TMessageService& platform) {
+    const TTextureChoice c = ChooseTexture(s, ctx);
+    if (c.File->empty()) {
+        platform.MessageBox(kChooseTextureText, TMsgButtons::Ok);
+        return false;
+    }
+    if (s.RTX <= 0 || s.RTX > 4) {
+        // The tint maps each pixel on its own: tinting the tile gives the tinted target's pixels.
+        TBitmap32 x = LoadTexture(*c.File);
+        if (c.Mono) TintMono(x, c.Tint);
+        tile.Swap(x);
+        return true;
+    }
+    TBitmap32 x = ScaledTile(*c.File, s, ctx, c, targetWidth, pictureWidth);
+    tile.Swap(x);
     return true;
 }
 

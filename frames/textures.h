@@ -18,6 +18,8 @@ std::string TextureFolderName(int tab);
 // Every pixel of row y (0 at the top) gets, per channel, c1 − round(y/H·(c1 − c2)); alpha 255.
 // The colours are Windows values 0x00BBGGRR. The image keeps its size.
 void GradientDown(TWinColor c1, TWinColor c2, TBitmap32& img);
+// The colour of row y of that gradient over H rows.
+TColor32 GradientRowColor(TWinColor c1, TWinColor c2, int y, int H);
 
 // x = (R + G + B)/765 + 0.5 per pixel; channels become clamp(round(colour channel · x)); alpha 255.
 void TintMono(TBitmap32& img, TWinColor colour);
@@ -45,6 +47,12 @@ struct TTextureContext {
 // the loader's error; a picture with no pixels is reported as unreadable.
 bool TextureIt(TBitmap32& target, const FrameSettings& s, const TTextureContext& ctx, int pictureWidth,
                TMessageService& platform);
+
+// TextureIt's filling as a tile: every target pixel (x, y) takes tile(x mod tw, y mod th), the
+// monochrome tint included. The same message, errors and false as TextureIt for a target of
+// targetWidth pixels (at least 1).
+bool TextureTile(TBitmap32& tile, const FrameSettings& s, const TTextureContext& ctx, int targetWidth,
+                 int pictureWidth, TMessageService& platform);
 
 // Loads a texture picture; an empty picture is an unreadable file.
 TBitmap32 LoadTexture(const std::string& fileName);

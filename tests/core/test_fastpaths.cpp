@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -325,6 +326,54 @@ TEST(GreyRows, EveryColourOfTheCube) {
             for (TColor32 c = 0; c < want.size(); ++c)
                 ASSERT_EQ(px[3 * c], std::uint8_t(want[c]))
                     << f.op << " " << SimdLevelName(f.level) << " " << std::hex << c;
+        }
+    }
+}
+
+// The tint rows for every channel value against every channel sum: each entry of TintRow (32-bit
+// pixels, with the brightening) and TintBytes (3-byte pixels) gives its generic routine's bits,
+// where the random rows above meet only a few of the 256 x 766 roundings.
+TEST(TintRows, EveryChannelValueAgainstEverySum) {
+    std::vector<TColor32> sums;
+    for (int s = 0; s <= 765; ++s) {
+        const int r = std::min(s, 255), g = std::min(s - r, 255), b = s - r - g;
+        sums.push_back(Color32(r, g, b, (s * 37) & 255));
+        sums.push_back(Color32(b, r, g, (s * 11) & 255)); // the same sum with the channels moved
+    }
+    for (const FastPath& f : FastPaths()) {
+        const std::string op = f.op;
+        if (f.level == SimdLevel::Generic || f.level > BestSimdLevel()) continue;
+        if (op != "TintRow" && op != "TintBytes") continue;
+        const FastPath& generic = *GenericOf(f.op);
+        for (int c = 0; c < 256; ++c) {
+            const int p[3] = {c, 255 - c, (c * 101) & 255};
+            if (op == "TintRow") {
+                for (const int brighten : {-255, -170, -1, 0, 70, 150, 255})
+                    for (const int keep : {0, 1}) {
+                        std::vector<TColor32> want = sums, got = sums;
+                        const int params[6] = {p[0], p[1], p[2], brighten, keep, 0};
+                        RowArgs a{.n = sums.size()};
+                        std::copy(params, params + 6, a.p);
+                        a.out = want.data();
+                        generic.fn(a);
+                        a.out = got.data();
+                        f.fn(a);
+                        ASSERT_EQ(got, want) << SimdLevelName(f.level) << " colour " << c << " brighten "
+                                             << brighten << " keep " << keep;
+                    }
+            } else {
+                std::vector<std::uint8_t> want(3 * sums.size());
+                for (std::size_t i = 0; i < sums.size(); ++i)
+                    for (int k = 0; k < 3; ++k)
+                        want[3 * i + std::size_t(k)] = std::uint8_t(sums[i] >> (8 * k));
+                std::vector<std::uint8_t> got = want;
+                RowArgs a{.n = sums.size(), .p = {p[0], p[1], p[2]}};
+                a.out = want.data();
+                generic.fn(a);
+                a.out = got.data();
+                f.fn(a);
+                ASSERT_EQ(got, want) << SimdLevelName(f.level) << " colour " << c;
+            }
         }
     }
 }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <random>
 
 using namespace kv;
@@ -442,6 +444,203 @@ TEST(ShadingAlpha, SameBitsAsStretchingTheMap) {
         IntensityToAlpha(&ref, &stretched);
         ShadingAlpha(layer, map);
         ASSERT_TRUE(test::SamePixels(ref, layer)) << dw << "x" << dh << " from " << sw << "x" << sh;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The one-pass outer frame against the stages one by one: every filling, mat and shape, profile
+// and shading choice on odd and tiny photos must give the same picture, document state, messages
+// and progress reports.
+struct FusedCase {
+    const char* name;
+    int w, h;
+    std::function<void(FrameSettings&, const std::string& dir)> set;
+};
+
+TEST(FusedFrame, SameAsTheStagesOneByOne) {
+    TempFolder tmp;
+    const std::string dir = tmp.Dir();
+    // Shading maps with every pixel different, at sizes that stretch unevenly.
+    TBitmap32 glare = Photo(7, 5), shadow = Photo(5, 9);
+    SaveBmp(glare, tmp.File("BLIKG.bmp"));
+    SaveBmp(shadow, tmp.File("SHADOWG.bmp"));
+    SaveBmp(Photo(9, 6), tmp.File("wood.bmp"));
+    SaveBmp(Photo(11, 11), tmp.File("strip.bmp"));
+    TBitmap32 oval = Photo(12, 10);
+    codecs::SavePNG(oval, tmp.File("Oval.png"));
+
+    const auto texture = [&](int tab, int rtx, const char* file) {
+        return [=](FrameSettings& s, const std::string& d) {
+            s.Fill = TFrameFill::Textura, s.Tab = tab, s.RTX = rtx, s.Texture = d + file;
+        };
+    };
+    const std::vector<FusedCase> cases = {
+        {"colour", 37, 23, [](FrameSettings& s, auto&) { s.SColor = WinRGB(10, 200, 30); }},
+        {"colour thick profile", 41, 29,
+         [](FrameSettings& s, auto&) { s.Thicka = 30, s.DWF = 90, s.FDE = 100; }},
+        {"gradient", 31, 45, [](FrameSettings& s, auto&) { s.Fill = TFrameFill::Gradient; }},
+        {"texture rtx0", 33, 21, texture(kTabNatural, 0, "wood.bmp")},
+        {"texture rtx1", 33, 21, texture(kTabNatural, 1, "wood.bmp")},
+        {"texture rtx2", 57, 39, texture(kTabNatural, 2, "wood.bmp")},
+        {"texture rtx4", 57, 39, texture(kTabNatural, 4, "wood.bmp")},
+        {"mono rtx0", 35, 27,
+         [&](FrameSettings& s, const std::string& d) {
+             texture(kTabMono, 0, "wood.bmp")(s, d);
+             s.MoColor = WinRGB(200, 120, 40);
+         }},
+        {"mono rtx3", 35, 27, texture(kTabMono, 3, "wood.bmp")},
+        {"strip", 43, 31, texture(kTabSpecial, 2, "strip.bmp")},
+        {"strip linear", 43, 31,
+         [&](FrameSettings& s, const std::string& d) {
+             texture(kTabSpecial, 2, "strip.bmp")(s, d);
+             s.CheckBox1 = true;
+         }},
+        {"no texture chosen", 30, 20, [](FrameSettings& s, auto&) { s.Fill = TFrameFill::Textura; }},
+        {"no glare", 37, 23, [](FrameSettings& s, auto&) { s.InBliks = false; }},
+        {"no shading", 37, 23, [](FrameSettings& s, auto&) { s.InBliks = s.InShad = false; }},
+        {"no profile", 37, 23, [](FrameSettings& s, auto&) { s.DWF = 0; }},
+        {"thickness 0", 37, 23, [](FrameSettings& s, auto&) { s.Thicka = 1; }},
+        {"mat colour", 45, 33,
+         [](FrameSettings& s, auto&) {
+             s.Matte = true, s.Mat = TMatFill::MatColor, s.MatSC = WinRGB(1, 2, 3);
+         }},
+        {"mat gradient oval", 45, 33,
+         [](FrameSettings& s, auto&) {
+             s.Matte = true, s.Mat = TMatFill::MatGradient, s.PhotoForm = 3, s.Fill = TFrameFill::Gradient;
+         }},
+        {"mat texture pressed", 45, 33,
+         [&](FrameSettings& s, const std::string& d) {
+             texture(kTabNatural, 2, "wood.bmp")(s, d);
+             s.Matte = true, s.Mat = TMatFill::MatTexture, s.MatTexture = d + "strip.bmp", s.Press1 = true;
+         }},
+        {"mat prolong toned", 45, 33,
+         [&](FrameSettings& s, const std::string& d) {
+             texture(kTabMono, 2, "wood.bmp")(s, d);
+             s.Matte = true, s.Mat = TMatFill::Prolong, s.MatteTone = -20;
+         }},
+        {"tiny 1x1", 1, 1, [](FrameSettings& s, auto&) { s.Thicka = 100; }},
+        {"tiny 2x3 texture", 2, 3,
+         [&](FrameSettings& s, const std::string& d) {
+             texture(kTabNatural, 1, "wood.bmp")(s, d);
+             s.Thicka = 100;
+         }},
+        {"tiny strip", 3, 2,
+         [&](FrameSettings& s, const std::string& d) {
+             texture(kTabSpecial, 2, "strip.bmp")(s, d);
+             s.Thicka = 100;
+         }},
+        // Large enough for several threads.
+        {"parallel", 1201, 917, texture(kTabNatural, 2, "wood.bmp")},
+        // Inner frames: the band blended with Mixer over the shaded middle.
+        {"inner colour", 37, 23, [](FrameSettings& s, auto&) { s.InFrama = true, s.Thicka = 20; }},
+        {"inner gradient opaque", 41, 29,
+         [](FrameSettings& s, auto&) {
+             s.InFrama = true, s.Fill = TFrameFill::Gradient, s.Mixer = 255, s.Thicka = 25;
+         }},
+        {"inner mixer 0", 37, 23, [](FrameSettings& s, auto&) { s.InFrama = true, s.Mixer = 0; }},
+        {"inner texture", 57, 39,
+         [&](FrameSettings& s, const std::string& d) {
+             texture(kTabNatural, 2, "wood.bmp")(s, d);
+             s.InFrama = true, s.Mixer = 130, s.Thicka = 15;
+         }},
+        {"inner mono", 57, 39,
+         [&](FrameSettings& s, const std::string& d) {
+             texture(kTabMono, 1, "wood.bmp")(s, d);
+             s.InFrama = true, s.Thicka = 15;
+         }},
+        {"inner strip tab", 43, 31,
+         [&](FrameSettings& s, const std::string& d) {
+             texture(kTabSpecial, 0, "strip.bmp")(s, d);
+             s.InFrama = true;
+         }},
+        {"inner no texture", 30, 20,
+         [](FrameSettings& s, auto&) { s.InFrama = true, s.Fill = TFrameFill::Textura; }},
+        {"inner band covers all", 9, 31, [](FrameSettings& s, auto&) { s.InFrama = true, s.Thicka = 60; }},
+        {"inner parallel", 1201, 917,
+         [&](FrameSettings& s, const std::string& d) {
+             texture(kTabNatural, 3, "wood.bmp")(s, d);
+             s.InFrama = true;
+         }},
+    };
+    for (const FusedCase& c : cases) {
+        for (const bool translucent : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (translucent ? " translucent" : ""));
+            FrameSettings s;
+            c.set(s, dir);
+            TBitmap32 photo = Photo(c.w, c.h);
+            if (translucent) {
+                // A picture with alpha stays in blend mode: shading goes through its layer.
+                for (int y = 0; y < c.h; ++y)
+                    for (int x = 0; x < c.w; ++x)
+                        photo.SetPixel(x, y, SetAlpha(photo.Pixel(x, y), (x * 40 + y * 3) & 255));
+                photo.SetDrawMode(dmBlend);
+            }
+            struct Run {
+                TBitmap32 Picture;
+                std::vector<int> Progress;
+                std::vector<std::string> Calls;
+                int Layers = 0;
+            };
+            const auto build = [&](bool fused) {
+                FakePlatform platform;
+                TDocument doc;
+                doc.CleanPhoto = photo;
+                doc.SetBasePixels(photo);
+                doc.Base().SetDrawMode(photo.DrawMode());
+                Run r;
+                TFrameEnv env;
+                env.ProgramFolder = dir;
+                env.Platform = &platform;
+                env.Progress = [&r](int p) { r.Progress.push_back(p); };
+                env.Fused = fused;
+                FrameIt(doc, s, FrameThickness(photo.Width(), s.Thicka), env);
+                r.Picture = doc.Base();
+                r.Calls = platform.CallNames();
+                r.Layers = doc.Layers().Count();
+                return r;
+            };
+            const Run one = build(true), stages = build(false);
+            EXPECT_TRUE(SamePixels(one.Picture, stages.Picture));
+            EXPECT_EQ(one.Picture.DrawMode(), stages.Picture.DrawMode());
+            EXPECT_EQ(one.Progress, stages.Progress);
+            EXPECT_EQ(one.Calls, stages.Calls);
+            EXPECT_EQ(one.Layers, stages.Layers);
+        }
+    }
+}
+
+// A moulding that fails (a texture file that cannot be read) leaves the shaded photo, as the
+// stages one by one do; an unreadable shading map leaves the picture before shading.
+TEST(FusedFrame, FailuresLeaveTheSameState) {
+    TempFolder tmp;
+    SaveBmp(Photo(7, 5), tmp.File("BLIKG.bmp"));
+    SaveBmp(Photo(5, 9), tmp.File("SHADOWG.bmp"));
+    for (const bool mapMissing : {false, true}) {
+        SCOPED_TRACE(mapMissing ? "shadow map missing" : "texture missing");
+        if (mapMissing) std::filesystem::remove(tmp.File("SHADOWG.bmp"));
+        FrameSettings s;
+        s.Fill = TFrameFill::Textura;
+        s.Tab = kTabNatural;
+        s.Texture = tmp.File("missing.bmp");
+        const TBitmap32 photo = Photo(33, 27);
+        TBitmap32 left[2];
+        for (const bool fused : {true, false}) {
+            FakePlatform platform;
+            TDocument doc;
+            doc.CleanPhoto = photo;
+            doc.SetBasePixels(photo);
+            TFrameEnv env;
+            env.ProgramFolder = tmp.Dir();
+            env.Platform = &platform;
+            env.Fused = fused;
+            EXPECT_THROW(FrameIt(doc, s, FrameThickness(photo.Width(), s.Thicka), env), Error);
+            left[fused] = doc.Base();
+        }
+        EXPECT_TRUE(SamePixels(left[1], left[0]));
+        EXPECT_FALSE(SamePixels(left[1], photo)); // the glare was applied before the failure
     }
 }
 
