@@ -1,9 +1,13 @@
 #include "core/pixel_memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace kv {
 
@@ -19,12 +23,9 @@ std::size_t MappedLength(std::size_t bytes) {
     return (bytes + kHugePage - 1) & ~(kHugePage - 1);
 }
 
-} // namespace
-
-void* AllocPixelBlock(std::size_t bytes) {
-    if (!IsMapped(bytes)) return std::calloc(bytes, 1);
+void* MapBlock(std::size_t len) {
     // Over-map by one huge page and trim both ends to an aligned block; a fresh mapping is zero.
-    const std::size_t len = MappedLength(bytes), span = len + kHugePage;
+    const std::size_t span = len + kHugePage;
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
     const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(raw);
@@ -37,12 +38,114 @@ void* AllocPixelBlock(std::size_t bytes) {
     return p;
 }
 
+struct PooledBlock {
+    void* p;
+    std::size_t len;
+};
+
+// Freed mapped blocks, oldest first. Blocks already touched: reusing one costs no page faults.
+struct Pool {
+    std::mutex lock;
+    std::vector<PooledBlock> blocks;
+    std::size_t bytes = 0;
+};
+
+Pool& ThePool() {
+    static Pool* pool = new Pool; // never destroyed: blocks may be freed by static destructors
+    return *pool;
+}
+
+std::size_t PoolByteCap() {
+    static const std::size_t cap = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || pageSize <= 0) return std::size_t(0);
+        return std::size_t(pages) * std::size_t(pageSize) / 4;
+    }();
+    return cap;
+}
+
+void* TakeFromPool(std::size_t len) {
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    for (std::size_t i = pool.blocks.size(); i-- > 0;) {
+        if (pool.blocks[i].len != len) continue;
+        void* p = pool.blocks[i].p;
+        pool.blocks.erase(pool.blocks.begin() + std::ptrdiff_t(i));
+        pool.bytes -= len;
+        return p;
+    }
+    return nullptr;
+}
+
+// Keeps a freed block, making room by unmapping the oldest; a block beyond the byte cap on its own
+// is unmapped at once. The unmapping happens outside the lock.
+void GiveToPool(void* p, std::size_t len) {
+    std::vector<PooledBlock> evicted;
+    {
+        Pool& pool = ThePool();
+        std::lock_guard<std::mutex> hold(pool.lock);
+        if (len > PoolByteCap()) {
+            evicted.push_back({p, len});
+        } else {
+            while (!pool.blocks.empty() &&
+                   (int(pool.blocks.size()) >= kPoolBlocks || pool.bytes + len > PoolByteCap())) {
+                evicted.push_back(pool.blocks.front());
+                pool.bytes -= pool.blocks.front().len;
+                pool.blocks.erase(pool.blocks.begin());
+            }
+            pool.blocks.push_back({p, len});
+            pool.bytes += len;
+        }
+    }
+    for (const PooledBlock& b : evicted)
+        munmap(b.p, b.len);
+}
+
+} // namespace
+
+void* AllocPixelBlockUninit(std::size_t bytes) {
+    if (!IsMapped(bytes)) return std::malloc(bytes);
+    const std::size_t len = MappedLength(bytes);
+    if (void* p = TakeFromPool(len)) return p;
+    return MapBlock(len);
+}
+
+void* AllocPixelBlock(std::size_t bytes) {
+    if (!IsMapped(bytes)) return std::calloc(bytes, 1);
+    const std::size_t len = MappedLength(bytes);
+    if (void* p = TakeFromPool(len)) {
+        // Clearing a block already faulted in is cheaper than faulting in and zeroing a new one.
+        std::memset(p, 0, bytes);
+        return p;
+    }
+    return MapBlock(len);
+}
+
 void FreePixelBlock(void* p, std::size_t bytes) {
     if (!p) return;
     if (IsMapped(bytes))
-        munmap(p, MappedLength(bytes));
+        GiveToPool(p, MappedLength(bytes));
     else
         std::free(p);
+}
+
+int TrimPixelPool() {
+    std::vector<PooledBlock> all;
+    {
+        Pool& pool = ThePool();
+        std::lock_guard<std::mutex> hold(pool.lock);
+        all.swap(pool.blocks);
+        pool.bytes = 0;
+    }
+    for (const PooledBlock& b : all)
+        munmap(b.p, b.len);
+    return int(all.size());
+}
+
+std::size_t PixelPoolBytes() {
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    return pool.bytes;
 }
 
 } // namespace kv

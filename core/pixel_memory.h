@@ -2,13 +2,29 @@
 // The one allocator of pixel blocks (TBitmap32, Bitmap24). Blocks from 1 MiB up are mapped
 // 2 MiB-aligned and advised for huge pages: the first touch of a big block then costs a few page
 // faults instead of one per 4 KiB. Smaller blocks come from calloc.
+//
+// Freed mapped blocks are kept in a small pool and handed out again for a request of the same
+// mapped length, so a process that makes picture after picture of one size (the batch tool across
+// files, the editor across commands) has the kernel fault in and zero each block once. The pool
+// holds at most kPoolBlocks blocks and at most a quarter of the machine's memory; a block that would
+// pass either cap is unmapped at once.
 #include <cstddef>
 
 namespace kv {
 
+constexpr int kPoolBlocks = 2;
+
 // A zeroed block of `bytes` bytes (bytes > 0), or nullptr when memory runs out.
 void* AllocPixelBlock(std::size_t bytes);
+// As AllocPixelBlock, but the content is undefined: for a caller that writes every byte before
+// reading any (a copy's destination).
+void* AllocPixelBlockUninit(std::size_t bytes);
 // Frees a block from AllocPixelBlock; `bytes` must be the size it was allocated with.
 void FreePixelBlock(void* p, std::size_t bytes);
+
+// Unmaps every block the pool holds; returns how many there were.
+int TrimPixelPool();
+// Total bytes of the blocks the pool holds now.
+std::size_t PixelPoolBytes();
 
 } // namespace kv

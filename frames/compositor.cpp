@@ -93,6 +93,7 @@ void RaiseRings(TBitmap32& pic, const std::vector<TRaiseRing>& rings) {
         if (x >= 0 && x < W && AlphaComponent(c) != 0) row[x] = BlendReg(c, row[x]);
     };
     pic.BeginUpdate();
+    pic.Bits(); // a shared block is copied here, before the bands
     ParallelRows(
         bottom - top + 1, std::size_t(W),
         [&](int r0, int r1) {
@@ -262,6 +263,7 @@ void ShadingAlpha(TBitmap32& layer, const TBitmap32& invertedMap) {
     const int dw = layer.Width(), dh = layer.Height();
     const TMapPicks picks(invertedMap, dw, dh);
     layer.BeginUpdate();
+    layer.Bits(); // a shared block is copied here, before the bands
     ParallelRows(dh, std::size_t(dw), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const std::uint8_t* a = picks.Row(y);
@@ -334,6 +336,7 @@ void ShadeAndFlattenInPlace(TDocument& doc, TShadeKind kind, const FrameSettings
         table[v] = std::uint8_t(std::clamp(v + v * a / 255, 0, 255));
     const TMapPicks picks(map, dw, dh);
     base.BeginUpdate();
+    base.Bits(); // a shared block is copied here, before the bands
     ParallelRows(dh, std::size_t(dw), [&](int y0, int y1) {
         std::vector<TColor32> row(static_cast<std::size_t>(dw));
         for (int y = y0; y < y1; ++y) {

@@ -30,6 +30,7 @@ void GradientDown(TWinColor c1, TWinColor c2, TBitmap32& img) {
     const int r1 = int(c1 & 255), g1 = int((c1 >> 8) & 255), b1 = int((c1 >> 16) & 255);
     const int dr = r1 - int(c2 & 255), dg = g1 - int((c2 >> 8) & 255), db = b1 - int((c2 >> 16) & 255);
     img.BeginUpdate();
+    img.Bits(); // a shared block is copied here, before the bands
     ParallelRows(H, std::size_t(W), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const TColor32 c = Color32(r1 - RoundRatioI(y, dr, H), g1 - RoundRatioI(y, dg, H),
@@ -53,6 +54,7 @@ void TintMono(TBitmap32& img, TWinColor colour) {
                                           Clamp(RoundRatioI(bc, x, 1530)), 255);
     }
     img.BeginUpdate();
+    img.Bits(); // a shared block is copied here, before the bands
     ParallelRows(img.Height(), std::size_t(img.Width()), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             TColor32* p = img.ScanLine(y);
@@ -71,6 +73,7 @@ void TileBitmap(const TBitmap32& tile, TBitmap32& target) {
     const int tw = tile.Width(), th = tile.Height(), W = target.Width();
     target.BeginUpdate();
     // Opaque copies of non-overlapping tiles: the visiting order does not change the result.
+    target.Bits(); // a shared block is copied here, before the bands
     ParallelRows(target.Height(), std::size_t(W), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const TColor32* src = tile.ScanLine(y % th);
