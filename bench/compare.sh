@@ -229,6 +229,7 @@ if want whole; then
         "preset 3@korvalis-batch@$batch $ow --preset 3 --quality 92 -o out.jpg whole.jpg"
         "preset 3@magick -frame@$convert whole.jpg -mattecolor '#806040' -frame 180x180+40+40 -quality 92 out.jpg"
     )
+    declare -A whole_warm whole_cold whole_peak
     printf "\n%-12s %-16s %10s %10s %10s %10s\n" "job" "tool" "warm ms" "peak MiB" "cold ms" "cold/warm"
     for row in "${whole_rows[@]}"; do
         IFS='@' read -r job tool cmd <<<"$row"
@@ -240,8 +241,26 @@ if want whole; then
         sleep "$idle"
         read -r cms _ <<<"$(run_once "$cmd")"
         printf "%-12s %-16s %10s %10s %10s %10s\n" "$job" "$tool" "$wms" "$wpeak" "$cms" "$(ratio_of "$cms" "$wms")"
+        whole_warm["$job@$tool"]="$wms"
+        whole_cold["$job@$tool"]="$cms"
+        whole_peak["$job@$tool"]="$wpeak"
     done
     echo
     echo "warm = median of RUNS runs after a warm-up; cold = one fresh run after ${idle} s idle; peak = largest"
     echo "resident set of any run (the whole pipeline's largest process for djpeg | cjpeg)."
+    # The targets as ratios: ours against each other tool, warm and cold, and our peak against the
+    # decoded picture (6000 x 4000 x 4 bytes).
+    decoded_mib=$(awk 'BEGIN { printf "%.1f", 6000 * 4000 * 4 / 1048576 }')
+    printf "\n%-12s %-16s %10s %10s %10s\n" "job" "korvalis vs" "warm" "cold" "target"
+    for pair in "jpeg->jpeg@djpeg | cjpeg@1.05" "jpeg->jpeg@vips copy@1.2" "preset 3@magick -frame@0.5"; do
+        IFS='@' read -r job other target <<<"$pair"
+        ours="$job@korvalis-batch"
+        printf "%-12s %-16s %10s %10s %10s\n" "$job" "$other" \
+            "$(ratio_of "${whole_warm[$ours]:--}" "${whole_warm[$job@$other]:--}")" \
+            "$(ratio_of "${whole_cold[$ours]:--}" "${whole_cold[$job@$other]:--}")" "$target"
+    done
+    for job in "jpeg->jpeg" "preset 3"; do
+        printf "%-12s peak / decoded picture (%s MiB): %s (target 3)\n" "$job" "$decoded_mib" \
+            "$(ratio_of "${whole_peak[$job@korvalis-batch]:--}" "$decoded_mib")"
+    done
 fi

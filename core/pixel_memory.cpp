@@ -64,17 +64,39 @@ std::size_t PoolByteCap() {
     return cap;
 }
 
+// A pooled block for `len` bytes: one of that length, else the smallest longer one with its tail
+// unmapped (both ends stay huge-page aligned). Null when every pooled block is shorter.
 void* TakeFromPool(std::size_t len) {
     Pool& pool = ThePool();
-    std::lock_guard<std::mutex> hold(pool.lock);
-    for (std::size_t i = pool.blocks.size(); i-- > 0;) {
-        if (pool.blocks[i].len != len) continue;
-        void* p = pool.blocks[i].p;
-        pool.blocks.erase(pool.blocks.begin() + std::ptrdiff_t(i));
-        pool.bytes -= len;
-        return p;
+    PooledBlock got{nullptr, 0};
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        std::size_t best = pool.blocks.size();
+        for (std::size_t i = pool.blocks.size(); i-- > 0;) {
+            const std::size_t l = pool.blocks[i].len;
+            if (l == len) {
+                best = i;
+                break;
+            }
+            if (l > len && (best == pool.blocks.size() || l < pool.blocks[best].len)) best = i;
+        }
+        if (best == pool.blocks.size()) return nullptr;
+        got = pool.blocks[best];
+        pool.blocks.erase(pool.blocks.begin() + std::ptrdiff_t(best));
+        pool.bytes -= got.len;
     }
-    return nullptr;
+    if (got.len > len) munmap(static_cast<char*>(got.p) + len, got.len - len);
+    return got.p;
+}
+
+// A block from the pool, else a fresh mapping; on a miss the pool's blocks (all too short) are
+// unmapped first, so the pool never adds to the peak memory of a run.
+void* TakeOrMap(std::size_t len, bool& fresh) {
+    fresh = false;
+    if (void* p = TakeFromPool(len)) return p;
+    TrimPixelPool();
+    fresh = true;
+    return MapBlock(len);
 }
 
 // Keeps a freed block, making room by unmapping the oldest; a block beyond the byte cap on its own
@@ -105,20 +127,17 @@ void GiveToPool(void* p, std::size_t len) {
 
 void* AllocPixelBlockUninit(std::size_t bytes) {
     if (!IsMapped(bytes)) return std::malloc(bytes);
-    const std::size_t len = MappedLength(bytes);
-    if (void* p = TakeFromPool(len)) return p;
-    return MapBlock(len);
+    bool fresh;
+    return TakeOrMap(MappedLength(bytes), fresh);
 }
 
 void* AllocPixelBlock(std::size_t bytes) {
     if (!IsMapped(bytes)) return std::calloc(bytes, 1);
-    const std::size_t len = MappedLength(bytes);
-    if (void* p = TakeFromPool(len)) {
-        // Clearing a block already faulted in is cheaper than faulting in and zeroing a new one.
-        std::memset(p, 0, bytes);
-        return p;
-    }
-    return MapBlock(len);
+    bool fresh;
+    void* p = TakeOrMap(MappedLength(bytes), fresh);
+    // Clearing a block already faulted in costs about half of faulting in and zeroing a new one.
+    if (p && !fresh) std::memset(p, 0, bytes);
+    return p;
 }
 
 void FreePixelBlock(void* p, std::size_t bytes) {

@@ -3,11 +3,12 @@
 // 2 MiB-aligned and advised for huge pages: the first touch of a big block then costs a few page
 // faults instead of one per 4 KiB. Smaller blocks come from calloc.
 //
-// Freed mapped blocks are kept in a small pool and handed out again for a request of the same
-// mapped length, so a process that makes picture after picture of one size (the batch tool across
-// files, the editor across commands) has the kernel fault in and zero each block once. The pool
-// holds at most kPoolBlocks blocks and at most a quarter of the machine's memory; a block that would
-// pass either cap is unmapped at once.
+// Freed mapped blocks are kept in a small pool and handed out again (a longer one with its tail
+// unmapped), so a process that makes picture after picture (the batch tool across files, the
+// editor across commands) has the kernel fault in and zero each block once. The pool holds at most
+// kPoolBlocks blocks and at most a quarter of the machine's memory, the oldest going first; a
+// request no pooled block can serve unmaps them all before mapping, so pooling adds nothing to the
+// peak memory.
 #include <cstddef>
 
 namespace kv {

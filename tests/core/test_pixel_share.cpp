@@ -166,33 +166,44 @@ TEST(PixelShare, ConcurrentCopiesOnThreads) {
     EXPECT_FALSE(source.SharesPixels());
 }
 
-TEST(PixelPool, AFreedBlockIsReusedZeroedAndThePoolIsCapped) {
+TEST(PixelPool, FreedBlocksAreReusedZeroedTrimmedAndCapped) {
+    constexpr std::size_t MiB = std::size_t(1) << 20;
     TrimPixelPool();
-    const std::size_t bytes = std::size_t(3) << 20; // 3 MiB: mapped as 4 MiB
-    auto* p = static_cast<unsigned char*>(AllocPixelBlock(bytes));
+    auto* p = static_cast<unsigned char*>(AllocPixelBlock(3 * MiB)); // mapped as 4 MiB
     ASSERT_NE(p, nullptr);
-    std::memset(p, 0xAB, bytes);
-    FreePixelBlock(p, bytes);
-    EXPECT_EQ(PixelPoolBytes(), std::size_t(4) << 20);
+    std::memset(p, 0xAB, 3 * MiB);
+    FreePixelBlock(p, 3 * MiB);
+    EXPECT_EQ(PixelPoolBytes(), 4 * MiB);
 
-    auto* q = static_cast<unsigned char*>(AllocPixelBlock(bytes));
+    auto* q = static_cast<unsigned char*>(AllocPixelBlock(3 * MiB));
     EXPECT_EQ(q, p);
     EXPECT_EQ(PixelPoolBytes(), 0u);
     bool zero = true;
-    for (std::size_t i = 0; i < bytes; ++i)
+    for (std::size_t i = 0; i < 3 * MiB; ++i)
         zero = zero && q[i] == 0;
-    EXPECT_TRUE(zero);
+    EXPECT_TRUE(zero) << "a reused block must be cleared for a zeroed request";
 
-    // A block of another mapped length is not handed out for this one.
-    void* other = AllocPixelBlock(std::size_t(5) << 20);
-    FreePixelBlock(other, std::size_t(5) << 20);
-    void* r = AllocPixelBlockUninit(bytes);
-    EXPECT_NE(r, other);
+    // A longer block serves a shorter request, its tail given back.
+    void* big = AllocPixelBlockUninit(7 * MiB);
+    FreePixelBlock(big, 7 * MiB);
+    void* r = AllocPixelBlockUninit(3 * MiB);
+    EXPECT_EQ(r, big);
+    EXPECT_EQ(PixelPoolBytes(), 0u);
+
+    // A request no pooled block can serve empties the pool first.
+    FreePixelBlock(r, 3 * MiB);
+    void* huge = AllocPixelBlockUninit(9 * MiB);
+    EXPECT_EQ(PixelPoolBytes(), 0u);
 
     // At most kPoolBlocks are kept; the oldest go first.
-    FreePixelBlock(q, bytes);
-    FreePixelBlock(r, bytes);
-    EXPECT_EQ(PixelPoolBytes(), std::size_t(8) << 20);
+    FreePixelBlock(q, 3 * MiB);
+    FreePixelBlock(AllocPixelBlockUninit(3 * MiB), 3 * MiB); // takes q back and returns it
+    void* s = AllocPixelBlockUninit(5 * MiB);
+    void* t = AllocPixelBlockUninit(5 * MiB);
+    FreePixelBlock(huge, 9 * MiB);
+    FreePixelBlock(s, 5 * MiB);
+    FreePixelBlock(t, 5 * MiB);
+    EXPECT_EQ(PixelPoolBytes(), 12 * MiB); // the two 6 MiB blocks; the 10 MiB one went
     EXPECT_EQ(TrimPixelPool(), kPoolBlocks);
     EXPECT_EQ(PixelPoolBytes(), 0u);
 }
