@@ -12,6 +12,7 @@ namespace {
 
 template <class Fn> void ForRows(TBitmap32& picture, Fn fn) {
     const std::size_t w = std::size_t(picture.Width());
+    picture.Bits(); // a shared block is copied here, before the bands
     ParallelRows(
         picture.Height(), w, [&](int b, int e) { fn(picture.ScanLine(b), std::size_t(e - b) * w); },
         kParallelPixels);

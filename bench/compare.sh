@@ -34,7 +34,7 @@
 #
 # The fourth part ("whole") times whole-file jobs on a 24-megapixel JPEG (made from the photo at
 # quality 92): JPEG -> JPEG without a step next to `vips copy` and `djpeg | cjpeg` at the same
-# quality and 4:2:0 sampling, and framing with preset 3 next to ImageMagick's `-frame`. Each row is
+# quality and sampling (4:4:4: our writer keeps full-resolution colour from quality 90 up, as vips does), and framing with preset 3 next to ImageMagick's `-frame`. Each row is
 # run warm (after a warm-up run) and cold (a fresh process after IDLE seconds of idling, 20 by
 # default), with the peak resident memory of the largest process from `/usr/bin/time -v`.
 #
@@ -203,45 +203,74 @@ fi
 if want whole; then
     idle="${IDLE:-20}"
     "$batch" $ow --resize 6000x4000:linear2 --format jpg --quality 92 -o whole.jpg "$photo" >/dev/null 2>&1
-    # Wall milliseconds and peak MiB of one run of a shell command, from /usr/bin/time -v.
+    # Wall milliseconds, peak MiB and CPU milliseconds (user + system, the pipeline's processes
+    # included) of one run of a shell command, from /usr/bin/time -v. On a loaded machine the CPU
+    # time is the fairer comparison: a single busy process gets a smaller share of the cores than a
+    # pipeline whose processes take turns sleeping.
     run_once() {
-        /usr/bin/time -v -o tv.txt bash -c "$1" >/dev/null 2>&1 || { echo "FAILED -"; return; }
+        /usr/bin/time -v -o tv.txt bash -c "$1" >/dev/null 2>&1 || { echo "FAILED - -"; return; }
         awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0
                                                   for (i = 1; i <= n; i++) s = s * 60 + p[i]; ms = s * 1000 }
                     /Maximum resident set size/ { kb = $2 }
-                    END { printf "%.0f %.0f", ms, kb / 1024 }' tv.txt
+                    /User time \(seconds\)|System time \(seconds\)/ { cpu += $2 * 1000 }
+                    END { printf "%.0f %.0f %.0f", ms, kb / 1024, cpu }' tv.txt
     }
-    # The median wall time of RUNS warm runs and the largest peak.
+    median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+    # The median wall and CPU times of RUNS warm runs and the largest peak.
     warm_of() {
-        local i out ms=() peak=0
+        local i ms=() cpu=() peak=0
         run_once "$1" >/dev/null
         for ((i = 0; i < runs; i++)); do
-            read -r t m <<<"$(run_once "$1")"
+            read -r t m c <<<"$(run_once "$1")"
             ms+=("$t")
+            cpu+=("$c")
             [ "$m" != "-" ] && [ "$m" -gt "$peak" ] && peak=$m
         done
-        printf "%s %s" "$(printf "%s\n" "${ms[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')" "$peak"
+        printf "%s %s %s" "$(printf "%s\n" "${ms[@]}" | median)" "$peak" "$(printf "%s\n" "${cpu[@]}" | median)"
     }
     whole_rows=(
         "jpeg->jpeg@korvalis-batch@$batch $ow --quality 92 -o out.jpg whole.jpg"
         "jpeg->jpeg@vips copy@vips copy whole.jpg out.jpg[Q=92]"
-        "jpeg->jpeg@djpeg | cjpeg@djpeg whole.jpg | cjpeg -quality 92 -sample 2x2 >out.jpg"
+        "jpeg->jpeg@djpeg | cjpeg@djpeg whole.jpg | cjpeg -quality 92 -sample 1x1 >out.jpg"
         "preset 3@korvalis-batch@$batch $ow --preset 3 --quality 92 -o out.jpg whole.jpg"
         "preset 3@magick -frame@$convert whole.jpg -mattecolor '#806040' -frame 180x180+40+40 -quality 92 out.jpg"
     )
-    printf "\n%-12s %-16s %10s %10s %10s %10s\n" "job" "tool" "warm ms" "peak MiB" "cold ms" "cold/warm"
+    declare -A whole_warm whole_wcpu whole_cold whole_peak
+    printf "\n%-12s %-16s %10s %10s %10s %10s %10s %10s\n" "job" "tool" "warm ms" "warm cpu" "peak MiB" "cold ms" \
+        "cold cpu" "cold/warm"
     for row in "${whole_rows[@]}"; do
         IFS='@' read -r job tool cmd <<<"$row"
         if ! command -v "${cmd%% *}" >/dev/null; then # djpeg and cjpeg: apt package libjpeg-turbo-progs
-            printf "%-12s %-16s %10s %10s %10s %10s\n" "$job" "$tool" "-" "-" "-" "-"
+            printf "%-12s %-16s %10s %10s %10s %10s %10s %10s\n" "$job" "$tool" "-" "-" "-" "-" "-" "-"
             continue
         fi
-        read -r wms wpeak <<<"$(warm_of "$cmd")"
+        read -r wms wpeak wcpu <<<"$(warm_of "$cmd")"
         sleep "$idle"
-        read -r cms _ <<<"$(run_once "$cmd")"
-        printf "%-12s %-16s %10s %10s %10s %10s\n" "$job" "$tool" "$wms" "$wpeak" "$cms" "$(ratio_of "$cms" "$wms")"
+        read -r cms _ ccpu <<<"$(run_once "$cmd")"
+        printf "%-12s %-16s %10s %10s %10s %10s %10s %10s\n" "$job" "$tool" "$wms" "$wcpu" "$wpeak" "$cms" "$ccpu" \
+            "$(ratio_of "$cms" "$wms")"
+        whole_wcpu["$job@$tool"]="$wcpu"
+        whole_warm["$job@$tool"]="$wms"
+        whole_cold["$job@$tool"]="$cms"
+        whole_peak["$job@$tool"]="$wpeak"
     done
     echo
-    echo "warm = median of RUNS runs after a warm-up; cold = one fresh run after ${idle} s idle; peak = largest"
-    echo "resident set of any run (the whole pipeline's largest process for djpeg | cjpeg)."
+    echo "warm = median of RUNS runs after a warm-up; cold = one fresh run after ${idle} s idle; cpu = user +"
+    echo "system ms; peak = largest resident set of any run (the pipeline's largest process for djpeg | cjpeg)."
+    # The targets as ratios: ours against each other tool, warm and cold, and our peak against the
+    # decoded picture (6000 x 4000 x 4 bytes).
+    decoded_mib=$(awk 'BEGIN { printf "%.1f", 6000 * 4000 * 4 / 1048576 }')
+    printf "\n%-12s %-16s %10s %10s %10s %10s\n" "job" "korvalis vs" "warm" "warm cpu" "cold" "target"
+    for pair in "jpeg->jpeg@djpeg | cjpeg@1.05" "jpeg->jpeg@vips copy@1.2" "preset 3@magick -frame@0.5"; do
+        IFS='@' read -r job other target <<<"$pair"
+        ours="$job@korvalis-batch"
+        printf "%-12s %-16s %10s %10s %10s %10s\n" "$job" "$other" \
+            "$(ratio_of "${whole_warm[$ours]:--}" "${whole_warm[$job@$other]:--}")" \
+            "$(ratio_of "${whole_wcpu[$ours]:--}" "${whole_wcpu[$job@$other]:--}")" \
+            "$(ratio_of "${whole_cold[$ours]:--}" "${whole_cold[$job@$other]:--}")" "$target"
+    done
+    for job in "jpeg->jpeg" "preset 3"; do
+        printf "%-12s peak / decoded picture (%s MiB): %s (target 3)\n" "$job" "$decoded_mib" \
+            "$(ratio_of "${whole_peak[$job@korvalis-batch]:--}" "$decoded_mib")"
+    done
 fi

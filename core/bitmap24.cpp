@@ -73,6 +73,7 @@ void CopyFromBitmap24(const Bitmap24& src, TBitmap32& dst) {
     if (!src.Empty()) {
         static const FastOp op("RowFrom24");
         const std::size_t w = std::size_t(src.Width());
+        dst.Bits(); // a shared block is copied here, before the bands
         ParallelRows(
             src.Height(), w,
             [&](int b, int e) {
@@ -91,6 +92,7 @@ void CopyFromBitmap24KeepAlpha(const Bitmap24& src, TBitmap32& dst, const TBitma
     if (!src.Empty()) {
         static const FastOp op("RowFrom24Alpha");
         const std::size_t w = std::size_t(src.Width());
+        dst.Bits(); // a shared block is copied here, before the bands
         ParallelRows(
             src.Height(), w,
             [&](int b, int e) {

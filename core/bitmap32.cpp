@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <utility>
 
@@ -35,10 +36,11 @@ void CheckBitmapSize(long long w, long long h) {
 // ---- Lifecycle ----------------------------------------------------------------------------------
 
 TBitmap32::TBitmap32(TBitmap32&& o) noexcept
-    : fBits(o.fBits), fWidth(o.fWidth), fHeight(o.fHeight), fAllocBytes(o.fAllocBytes),
+    : fBits(o.fBits), fRefs(o.fRefs), fWidth(o.fWidth), fHeight(o.fHeight), fAllocBytes(o.fAllocBytes),
       fDrawMode(o.fDrawMode), fMasterAlpha(o.fMasterAlpha), fOuterColor(o.fOuterColor),
       fStretchFilter(o.fStretchFilter), fPenColor(o.fPenColor), fPenX(o.fPenX), fPenY(o.fPenY) {
     o.fBits = nullptr;
+    o.fRefs = nullptr;
     o.fAllocBytes = 0;
     o.fWidth = o.fHeight = 0;
 }
@@ -47,6 +49,7 @@ TBitmap32& TBitmap32::operator=(TBitmap32&& o) noexcept {
     if (this == &o) return *this;
     FreeBits();
     fBits = std::exchange(o.fBits, nullptr);
+    fRefs = std::exchange(o.fRefs, nullptr);
     fAllocBytes = std::exchange(o.fAllocBytes, 0);
     fWidth = std::exchange(o.fWidth, 0);
     fHeight = std::exchange(o.fHeight, 0);
@@ -66,9 +69,54 @@ TBitmap32::~TBitmap32() {
 }
 
 void TBitmap32::FreeBits() {
-    FreePixelBlock(fBits, fAllocBytes);
+    // The last holder frees the block; the others only let go of it.
+    if (fRefs && fRefs->fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        FreePixelBlock(fBits, fAllocBytes);
+        delete fRefs;
+    }
     fBits = nullptr;
+    fRefs = nullptr;
     fAllocBytes = 0;
+}
+
+// A block of `bytes` for this bitmap alone (the old one let go first, so peak memory stays lower);
+// zeroed or not as asked. False when memory runs out, the bitmap then holding no block.
+bool TBitmap32::NewBlock(std::size_t bytes, bool zeroed) {
+    FreeBits();
+    auto* refs = new (std::nothrow) std::atomic<int>(1);
+    if (!refs) return false;
+    auto* p = static_cast<TColor32*>(zeroed ? AllocPixelBlock(bytes) : AllocPixelBlockUninit(bytes));
+    if (!p) {
+        delete refs;
+        return false;
+    }
+    fBits = p;
+    fRefs = refs;
+    fAllocBytes = bytes;
+    return true;
+}
+
+void TBitmap32::Unshare() {
+    // Copy first, let go of the shared block after: the other holder keeps it alive meanwhile.
+    const TColor32* shared = fBits;
+    auto* refs = new (std::nothrow) std::atomic<int>(1);
+    auto* p = refs ? static_cast<TColor32*>(AllocPixelBlockUninit(fAllocBytes)) : nullptr;
+    if (!p) {
+        delete refs;
+        throw Error(kAllocError);
+    }
+    // A photo of many megapixels is copied in pieces, each reported, so the window stays painted.
+    constexpr std::size_t kPiece = std::size_t(8) << 20;
+    for (std::size_t at = 0; at < fAllocBytes; at += kPiece) {
+        progress::Report(double(at) / double(fAllocBytes));
+        std::memcpy(reinterpret_cast<char*>(p) + at, reinterpret_cast<const char*>(shared) + at,
+                    std::min(kPiece, fAllocBytes - at));
+    }
+    const std::size_t bytes = fAllocBytes;
+    FreeBits();
+    fBits = p;
+    fRefs = refs;
+    fAllocBytes = bytes;
 }
 
 void TBitmap32::SetSize(int w, int h) {
@@ -90,14 +138,10 @@ void TBitmap32::SetSize(int w, int h) {
     };
     if (!SizeWithinLimit(nw, nh)) fail();
     const std::size_t bytes = std::size_t(nw) * std::size_t(nh) * sizeof(TColor32);
-    if (fBits && bytes == fAllocBytes) {
+    if (fBits && bytes == fAllocBytes && !SharesPixels()) {
         std::memset(fBits, 0, bytes);
-    } else {
-        FreeBits(); // before the new block: the old one is not kept, and peak memory stays lower
-        auto* p = static_cast<TColor32*>(AllocPixelBlock(bytes));
-        if (!p) fail();
-        fBits = p;
-        fAllocBytes = bytes;
+    } else if (!NewBlock(bytes, true)) {
+        fail();
     }
     fWidth = nw;
     fHeight = nh;
@@ -113,28 +157,17 @@ void TBitmap32::Assign(const TBitmap32& src) {
         fWidth = src.fWidth;
         fHeight = src.fHeight;
     } else {
-        const std::size_t bytes = src.PixelCount() * sizeof(TColor32);
-        if (!(fBits && fAllocBytes == bytes)) {
+        if (fBits != src.fBits) {
+            // Taking a reference on a block src holds: the count is at least 1 and cannot reach 0
+            // meanwhile, so a relaxed increment is enough.
+            src.fRefs->fetch_add(1, std::memory_order_relaxed);
             FreeBits();
-            fWidth = fHeight = 0;
-            auto* p = static_cast<TColor32*>(AllocPixelBlock(bytes));
-            if (!p) {
-                Notify();
-                throw Error(kAllocError);
-            }
-            fBits = p;
-            fAllocBytes = bytes;
+            fBits = src.fBits;
+            fRefs = src.fRefs;
+            fAllocBytes = src.fAllocBytes;
         }
         fWidth = src.fWidth;
         fHeight = src.fHeight;
-        // A photo of many megapixels is copied in pieces, each reported: undo, redo and the clean
-        // photo's return keep the window painted.
-        constexpr std::size_t kPiece = std::size_t(8) << 20;
-        for (std::size_t at = 0; at < bytes; at += kPiece) {
-            progress::Report(double(at) / double(bytes));
-            std::memcpy(reinterpret_cast<char*>(fBits) + at, reinterpret_cast<const char*>(src.fBits) + at,
-                        std::min(kPiece, bytes - at));
-        }
         changed = true;
     }
     if (fDrawMode != src.fDrawMode || fMasterAlpha != src.fMasterAlpha || fOuterColor != src.fOuterColor ||
@@ -150,6 +183,7 @@ void TBitmap32::Assign(const TBitmap32& src) {
 void TBitmap32::Swap(TBitmap32& o) {
     if (&o == this) return;
     std::swap(fBits, o.fBits);
+    std::swap(fRefs, o.fRefs);
     std::swap(fWidth, o.fWidth);
     std::swap(fHeight, o.fHeight);
     std::swap(fAllocBytes, o.fAllocBytes);
@@ -167,6 +201,7 @@ void TBitmap32::Swap(TBitmap32& o) {
 void TBitmap32::SwapPixels(TBitmap32& o) {
     if (&o == this) return;
     std::swap(fBits, o.fBits);
+    std::swap(fRefs, o.fRefs);
     std::swap(fWidth, o.fWidth);
     std::swap(fHeight, o.fHeight);
     std::swap(fAllocBytes, o.fAllocBytes);
@@ -248,6 +283,12 @@ void TBitmap32::SetPixelS(int x, int y, TColor32 c) {
 
 void TBitmap32::Clear(TColor32 c) {
     if (Empty()) return;
+    // Every pixel is overwritten: a shared block is let go of rather than copied.
+    if (SharesPixels() && !NewBlock(fAllocBytes, false)) {
+        fWidth = fHeight = 0;
+        Notify();
+        throw Error(kAllocError);
+    }
     TColor32* bits = fBits;
     const std::size_t w = std::size_t(fWidth);
     ParallelRows(
@@ -276,7 +317,7 @@ void TBitmap32::FillRectS(int x1, int y1, int x2, int y2, TColor32 c) {
 void TBitmap32::ResetAlpha(int a) {
     if (Empty()) return;
     const TColor32 alpha = TColor32(Clamp(a)) << 24;
-    TColor32* bits = fBits;
+    TColor32* bits = Bits();
     const std::size_t w = std::size_t(fWidth);
     ParallelRows(
         fHeight, w,
@@ -405,6 +446,7 @@ void TBitmap32::LineToFS(float x, float y) {
     const double dx = x1 - x0, dy = y1 - y0;
     const double gradient = dx == 0.0 ? 1.0 : dy / dx;
     const int penAlpha = AlphaComponent(fPenColor);
+    Own();
     auto plot = [&](long long px, long long py, double coverage) {
         if (steep) std::swap(px, py);
         if (px < 0 || py < 0 || px >= fWidth || py >= fHeight) return;
@@ -489,6 +531,7 @@ void BlockTransfer(TBitmap32& dst, int x, int y, const TBitmap32& src, const TRe
     }
 
     const std::size_t n = std::size_t(w);
+    dst.Bits(); // a shared destination gets its own block here, before the bands
     ParallelRows(
         int(h), n,
         [&](int b, int e) {

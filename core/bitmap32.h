@@ -1,9 +1,16 @@
 #pragma once
 // TBitmap32: a rectangle of ARGB pixels in one contiguous block, with the properties that decide how
-// it is drawn onto another bitmap. Copies are always deep.
+// it is drawn onto another bitmap. A copy shares the pixel block of its source until either of them
+// is written (copy on write); callers see deep copies.
+//
+// Sharing rule for writers: the non-const accessors (Bits, ScanLine, PixelPtr, SetPixel) give a
+// block of this bitmap's own, copying a shared block once; the const ones never copy. A routine that
+// writes in parallel bands takes a writable pointer (or calls Bits()) on the calling thread before
+// the bands start, so no band un-shares a bitmap another band is using.
 #include "core/color32.h"
 #include "core/geometry.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,8 +55,11 @@ class TBitmap32 {
     int Height() const { return fHeight; }
     TRect BoundsRect() const { return TRect{0, 0, fWidth, fHeight}; }
 
-    // Deep copy: size, every pixel and DrawMode, MasterAlpha, OuterColor, StretchFilter.
+    // Copy: size, every pixel and DrawMode, MasterAlpha, OuterColor, StretchFilter. The pixels are
+    // shared with src until one of the two is written.
     void Assign(const TBitmap32& src);
+    // True while another bitmap shares this one's pixel block.
+    bool SharesPixels() const { return fRefs && fRefs->load(std::memory_order_acquire) != 1; }
     // Exchange everything with another bitmap (pixels, size, properties); both notify.
     void Swap(TBitmap32& other);
     // Exchange only pixels and size: each bitmap keeps its own DrawMode, MasterAlpha, OuterColor,
@@ -82,13 +92,20 @@ class TBitmap32 {
         return fBits[std::size_t(y) * std::size_t(fWidth) + std::size_t(x)];
     }
     void SetPixel(int x, int y, TColor32 c) {
+        Own();
         fBits[std::size_t(y) * std::size_t(fWidth) + std::size_t(x)] = c;
     }
     TColor32 PixelS(int x, int y) const;      // OuterColor outside
     void SetPixelS(int x, int y, TColor32 c); // ignored outside
-    TColor32* Bits() { return fBits; }
+    TColor32* Bits() {
+        Own();
+        return fBits;
+    }
     const TColor32* Bits() const { return fBits; }
-    TColor32* ScanLine(int y) { return fBits + std::size_t(y) * std::size_t(fWidth); }
+    TColor32* ScanLine(int y) {
+        Own();
+        return fBits + std::size_t(y) * std::size_t(fWidth);
+    }
     const TColor32* ScanLine(int y) const { return fBits + std::size_t(y) * std::size_t(fWidth); }
     TColor32* PixelPtr(int x, int y) { return ScanLine(y) + x; }
     std::size_t PixelCount() const { return std::size_t(fWidth) * std::size_t(fHeight); }
@@ -126,8 +143,15 @@ class TBitmap32 {
   private:
     void FreeBits();
     void Notify();
+    // Makes the pixel block this bitmap's own before a write: copies it when it is shared.
+    void Own() {
+        if (fRefs && fRefs->load(std::memory_order_acquire) != 1) Unshare();
+    }
+    void Unshare();
+    bool NewBlock(std::size_t bytes, bool zeroed);
 
     TColor32* fBits = nullptr;
+    std::atomic<int>* fRefs = nullptr; // holders of fBits; set exactly when fBits is
     int fWidth = 0, fHeight = 0;
     std::size_t fAllocBytes = 0;
     TDrawMode fDrawMode = dmOpaque;

@@ -224,6 +224,7 @@ void StretchNearest(TBitmap32& dst, const TBitmap32& src, const TRect& sr, const
     const std::vector<int> xi = NearestIndices(vx, sr.Width(), opaque);
     const std::vector<int> yi = NearestIndices(vy, sr.Height(), opaque);
     const std::size_t nx = std::size_t(vx.count);
+    dst.Bits(); // a shared block is copied here, before the bands
     ParallelRows(
         vy.count, nx,
         [&](int b, int e) {
@@ -287,6 +288,7 @@ void StretchLinear(TBitmap32& dst, const TBitmap32& src, const TRect& sr, const 
     // Source columns the visible destination reads.
     const int c0 = ax.idx.front(), c1 = ax.next.back();
     const std::size_t ncols = std::size_t(c1 - c0 + 1);
+    dst.Bits(); // a shared block is copied here, before the bands
     ParallelRows(
         vy.count, nx,
         [&](int b, int e) {
@@ -381,6 +383,7 @@ void StretchResample(TBitmap32& dst, const TBitmap32& src, const TRect& sr, cons
     const std::size_t rowInts = std::size_t(nx) * 4;
     const RowOp op = opaque ? RowOp::Store : RowOp::BlendEx;
 
+    dst.Bits(); // a shared block is copied here, before the bands
     ParallelRows(
         ny, std::size_t(nx) * std::size_t(std::max(tx.taps, 1)),
         [&](int b, int e) {

@@ -274,6 +274,7 @@ void Transform(TBitmap32& dst, const TBitmap32& src, TAffineTransformation& t) {
             smp.Sample<kOpaque, kNearest>(vx >> 16, vy >> 16, d); // 24.8
     };
     const bool nearest = src.StretchFilter() == sfNearest;
+    dst.Bits(); // a shared block is copied here, before the bands
     DrawRows(TRect{int(bl), int(bt), int(br), int(bb)}, mode == dmOpaque, nearest, rowLoop);
     dst.Changed();
 }
@@ -383,6 +384,7 @@ void Transform(TBitmap32& dst, const TBitmap32& src, TProjectiveTransformation& 
         }
     };
     const bool nearest = src.StretchFilter() == sfNearest;
+    dst.Bits(); // a shared block is copied here, before the bands
     DrawRows(TRect{int(bl), int(bt), int(br), int(bb)}, mode == dmOpaque, nearest, rowLoop);
     dst.Changed();
 }

@@ -121,6 +121,7 @@ void TurnHalf(TBitmap32& picture) {
 void MirrorHorizontal(TBitmap32& picture) {
     if (picture.Empty()) return;
     const int W = picture.Width();
+    picture.Bits(); // a shared block is copied here, before the bands
     ParallelRows(
         picture.Height(), std::size_t(W),
         [&](int b, int e) {
@@ -134,6 +135,7 @@ void MirrorHorizontal(TBitmap32& picture) {
 void MirrorVertical(TBitmap32& picture) {
     if (picture.Empty()) return;
     const int W = picture.Width(), H = picture.Height();
+    picture.Bits(); // a shared block is copied here, before the bands
     ParallelRows(
         H / 2, std::size_t(W),
         [&](int b, int e) {

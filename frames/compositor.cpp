@@ -107,6 +107,7 @@ void RaiseRings(TBitmap32& pic, const std::vector<TRaiseRing>& rings) {
     const TRingRows rows(W, H, rings);
     if (rows.Top > rows.Bottom) return;
     pic.BeginUpdate();
+    pic.Bits(); // a shared block is copied here, before the bands
     ParallelRows(
         rows.Bottom - rows.Top + 1, std::size_t(W),
         [&](int r0, int r1) {
@@ -270,6 +271,7 @@ void ShadingAlpha(TBitmap32& layer, const TBitmap32& invertedMap) {
     const int dw = layer.Width(), dh = layer.Height();
     const TMapPicks picks(invertedMap, dw, dh);
     layer.BeginUpdate();
+    layer.Bits(); // a shared block is copied here, before the bands
     ParallelRows(dh, std::size_t(dw), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const std::uint8_t* a = picks.Row(y);
@@ -375,6 +377,7 @@ void ShadeInPlace(TBitmap32& base, TShadeKind kind, const TBitmap32& map, const 
     if (dw <= 0 || dh <= 0) return;
     const TShadeRows shade(kind, map, dw, dh);
     base.BeginUpdate();
+    base.Bits(); // a shared block is copied here, before the bands
     ParallelRows(dh, std::size_t(dw), [&](int y0, int y1) {
         TShadeRows::TScratch scratch(dw);
         for (int y = y0; y < y1; ++y)

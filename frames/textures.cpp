@@ -28,6 +28,7 @@ void GradientDown(TWinColor c1, TWinColor c2, TBitmap32& img) {
     if (img.Empty()) return;
     const int H = img.Height(), W = img.Width();
     img.BeginUpdate();
+    img.Bits(); // a shared block is copied here, before the bands
     ParallelRows(H, std::size_t(W), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             std::fill_n(img.ScanLine(y), W, GradientRowColor(c1, c2, y, H));
@@ -54,6 +55,7 @@ void TintMono(TBitmap32& img, TWinColor colour) {
                                           Clamp(RoundRatioI(bc, x, 1530)), 255);
     }
     img.BeginUpdate();
+    img.Bits(); // a shared block is copied here, before the bands
     ParallelRows(img.Height(), std::size_t(img.Width()), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             TColor32* p = img.ScanLine(y);
@@ -72,6 +74,7 @@ void TileBitmap(const TBitmap32& tile, TBitmap32& target) {
     const int tw = tile.Width(), th = tile.Height(), W = target.Width();
     target.BeginUpdate();
     // Opaque copies of non-overlapping tiles: the visiting order does not change the result.
+    target.Bits(); // a shared block is copied here, before the bands
     ParallelRows(target.Height(), std::size_t(W), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const TColor32* src = tile.ScanLine(y % th);

@@ -100,6 +100,7 @@ void PlaceQuarter(TBitmap32& dst, TBitmap32& src, const TOvalGeometry& g, int ox
     const long long W = dst.Width(), H = dst.Height();
     const long long m = RoundHalfEven(R * s + p), cEnd = RoundHalfEven(R * s);
     const long long cLast = std::min({cEnd, m - 1, W - 1 - m});
+    dst.Bits(); // a shared block is copied here, before the bands
     ParallelRows(rR + 1, std::size_t(std::max(0LL, cLast + 1)), [&](int b, int e) {
         for (int y = b; y < e; ++y) {
             if (y + 10 >= H) continue;
@@ -110,6 +111,7 @@ void PlaceQuarter(TBitmap32& dst, TBitmap32& src, const TOvalGeometry& g, int ox
     });
     const long long x0 = std::max(0LL, RoundHalfEven(p)), x1 = std::min(W - 1, RoundHalfEven(2 * R * s + p));
     if (x1 < x0) return;
+    dst.Bits(); // a shared block is copied here, before the bands
     ParallelRows(rR + 1, std::size_t(x1 - x0 + 1), [&](int b, int e) {
         for (int y = b; y < e; ++y) {
             const long long toY = rR + y + 10, fromY = rR - y - 1 + 10;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace kv {
 namespace {
@@ -204,6 +205,8 @@ TEST_F(EffectsFixture, MenuCommandsRecordOneStepAndRefreshTheCleanPhoto) {
     const TBitmap32 mosaic = Through24(wide, [](Bitmap24& b) { BlockMosaic(b, 3); });
     EXPECT_TRUE(SamePixels(f.Doc.Base(), mosaic));
     EXPECT_TRUE(SamePixels(f.Doc.CleanPhoto, mosaic));
+    // The clean photo shares the base picture's pixels rather than copying them.
+    EXPECT_EQ(std::as_const(f.Doc.CleanPhoto).Bits(), std::as_const(f.Doc.Base()).Bits());
     f.UndoClick();
     EXPECT_TRUE(SamePixels(f.Doc.Base(), wide));
     f.RedoClick();
