@@ -250,6 +250,10 @@ class Monkey {
                 return fStep + 1;
             }
             KeepSmall();
+            if (steps > 5000 && (fStep + 1) % 5000 == 0) {
+                std::printf("monkey progress: %d steps; %s\n", fStep + 1, Stats().c_str());
+                std::fflush(stdout);
+            }
         }
         return steps;
     }
@@ -257,7 +261,8 @@ class Monkey {
     std::string Stats() const {
         std::ostringstream s;
         s << "seed " << fSeed << ": " << fCommands << " commands, " << fDialogs << " dialogs, " << fErrors
-          << " error messages, " << fUndoChecks << " undo checks, " << fRecordChecks << " recorded steps checked\n  dialogs:";
+          << " error messages, " << fUndoChecks << " undo checks, " << fRecordChecks
+          << " recorded steps checked\n  dialogs:";
         for (const auto& [name, count] : fDialogNames)
             s << " " << name << " " << count;
         return s.str();
@@ -274,7 +279,9 @@ class Monkey {
     // Random helpers.
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(fRng); }
     bool Chance(double p) { return std::bernoulli_distribution(p)(fRng); }
-    template <class T> const T& Pick(const std::vector<T>& v) { return v[std::size_t(Int(0, int(v.size()) - 1))]; }
+    template <class T> const T& Pick(const std::vector<T>& v) {
+        return v[std::size_t(Int(0, int(v.size()) - 1))];
+    }
 
     // A value of a table row: anywhere in its range, sometimes at one of its ends; sides and other
     // wide ranges are kept small.
@@ -299,8 +306,8 @@ class Monkey {
         Randomize<TGammaSettings>(d) || Randomize<TBridSettings>(d) || Randomize<THolstSettings>(d) ||
             Randomize<TRasmSettings>(d) || Randomize<TPovorSettings>(d) || Randomize<TSborSettings>(d) ||
             Randomize<TEButosSettings>(d) || Randomize<TLiteSettings>(d) || Randomize<TMaskiSettings>(d) ||
-            Randomize<TOvalisSettings>(d) || Randomize<TReFramesSettings>(d) || Randomize<TSuperSettings>(d) ||
-            Randomize<TVectoraSettings>(d);
+            Randomize<TOvalisSettings>(d) || Randomize<TReFramesSettings>(d) ||
+            Randomize<TSuperSettings>(d) || Randomize<TVectoraSettings>(d);
     }
 
     // A click in a window: an error is shown in a message box and the window stays open.
@@ -642,7 +649,8 @@ class Monkey {
         const TMenuItem* it = form->Menus.Find(id);
         if (!it) return false;
         for (const TEffectRow& r : EffectRows())
-            if (r.Menu == it->Caption || (!r.QuickMenu.empty() && r.QuickMenu == it->Caption)) return r.RefreshesClean;
+            if (r.Menu == it->Caption || (!r.QuickMenu.empty() && r.QuickMenu == it->Caption))
+                return r.RefreshesClean;
         return false;
     }
 
@@ -669,7 +677,8 @@ class Monkey {
         CheckPictureSize(doc.CleanPhoto, "clean photo");
         for (const LayerState& l : after.Layers) {
             for (float v : {l.Location.Left, l.Location.Top, l.Location.Right, l.Location.Bottom})
-                EXPECT_TRUE(std::isfinite(v) && std::fabs(v) <= kMaxLayerCoordinate) << "layer location " << v;
+                EXPECT_TRUE(std::isfinite(v) && std::fabs(v) <= kMaxLayerCoordinate)
+                    << "layer location " << v;
             if (l.Bitmap) CheckPictureSize(l.Picture, "layer picture");
         }
         int captions = 0;
@@ -695,7 +704,8 @@ class Monkey {
         if (Saves(id)) {
             EXPECT_FALSE(changed) << "saving changed the document";
             if (fThrew && before.Modified == kMarkModified) {
-                EXPECT_TRUE(doc.IsModified()) << "a failed save (" << fErrorText << ") cleared the modified mark";
+                EXPECT_TRUE(doc.IsModified())
+                    << "a failed save (" << fErrorText << ") cleared the modified mark";
             }
         }
         // Opening and pasting: the clean photo is the new picture, the history starts afresh.
@@ -706,14 +716,16 @@ class Monkey {
             }
         }
         if (id == TCommandId::Open && changed && !fThrew) {
-            EXPECT_TRUE(after.UndoKind == kHistNone && after.RedoKind == kHistNone) << "opening kept the history";
+            EXPECT_TRUE(after.UndoKind == kHistNone && after.RedoKind == kHistNone)
+                << "opening kept the history";
         }
         if (id == TCommandId::RemoveFrame && !fThrew) {
             // Only the caption comes back, while "Включить надпись" is checked.
             for (const LayerState& l : after.Layers) {
                 EXPECT_EQ(l.Tag, kTagCaption) << "\"Снять рамку\" left a layer";
             }
-            EXPECT_TRUE(SameBits(doc.Base(), before.Clean)) << "\"Снять рамку\" did not bring the clean photo back";
+            EXPECT_TRUE(SameBits(doc.Base(), before.Clean))
+                << "\"Снять рамку\" did not bring the clean photo back";
         }
         // Commands that refresh the clean photo do so unless the base picture carries a frame.
         if (RefreshesClean(id) && changed && !fThrew && after.Marker.empty()) {
@@ -725,7 +737,8 @@ class Monkey {
             ++fUndoChecks;
             const TBitmap32* t = after.Target(fPending.Layer);
             ASSERT_NE(t, nullptr) << "undo lost its layer " << fPending.Layer;
-            EXPECT_TRUE(SameBits(*t, fPending.Before)) << "undo (" << fPending.Kind << ") did not restore the bits";
+            EXPECT_TRUE(SameBits(*t, fPending.Before))
+                << "undo (" << fPending.Kind << ") did not restore the bits";
             if (fPending.Kind == kHistGeom) {
                 EXPECT_TRUE(after.Layers[std::size_t(fPending.Layer)].Location == fPending.LocationBefore);
             }
@@ -735,24 +748,28 @@ class Monkey {
             const DocState redone = DocState::Take(doc);
             const TBitmap32* r = redone.Target(fPending.Layer);
             ASSERT_NE(r, nullptr);
-            EXPECT_TRUE(SameBits(*r, fPending.After)) << "redo (" << fPending.Kind << ") did not bring the result back";
+            EXPECT_TRUE(SameBits(*r, fPending.After))
+                << "redo (" << fPending.Kind << ") did not bring the result back";
         }
         fPending.Valid = false;
         // A new step: its picture is the target as it was before the command.
-        const bool recorded = after.UndoKind != kHistNone && id != TCommandId::Redo &&
-                              (after.UndoKind != before.UndoKind || !SameBits(after.UndoPicture, before.UndoPicture));
+        const bool recorded =
+            after.UndoKind != kHistNone && id != TCommandId::Redo &&
+            (after.UndoKind != before.UndoKind || !SameBits(after.UndoPicture, before.UndoPicture));
         if (recorded && id != TCommandId::Undo && before.Layers.size() == after.Layers.size()) {
             const TBitmap32* b = before.Target(after.UndoLayer);
             const TBitmap32* a = after.Target(after.UndoLayer);
-            if (after.UndoKind == kHistSize || after.UndoKind == kHistHolst) b = &before.Base, a = &after.Base;
+            if (after.UndoKind == kHistSize || after.UndoKind == kHistHolst)
+                b = &before.Base, a = &after.Base;
             if (b && a) {
                 ++fRecordChecks;
                 EXPECT_TRUE(SameBits(after.UndoPicture, *b))
                     << "the recorded " << after.UndoKind << " step is not the picture before the command";
                 fPending.Valid = true;
                 fPending.Kind = after.UndoKind;
-                fPending.Layer = after.UndoKind == kHistSize || after.UndoKind == kHistHolst ? kBaseLayerIndex
-                                                                                              : after.UndoLayer;
+                fPending.Layer = after.UndoKind == kHistSize || after.UndoKind == kHistHolst
+                                     ? kBaseLayerIndex
+                                     : after.UndoLayer;
                 fPending.Before.Assign(*b);
                 fPending.After.Assign(*a);
                 if (after.UndoKind == kHistGeom && fPending.Layer != kBaseLayerIndex) {
@@ -849,7 +866,8 @@ int EnvInt(const char* name, int fallback) {
 }
 
 fs::path MonkeyDir(unsigned seed) {
-    return fs::temp_directory_path() / ("kv_monkey_" + std::to_string(::getpid()) + "_" + std::to_string(seed));
+    return fs::temp_directory_path() /
+           ("kv_monkey_" + std::to_string(::getpid()) + "_" + std::to_string(seed));
 }
 
 } // namespace
@@ -858,7 +876,8 @@ fs::path MonkeyDir(unsigned seed) {
 // seed for as long as wanted.
 TEST(CommandMonkey, RandomCommandsKeepTheDocumentSound) {
     std::vector<unsigned> seeds = {1, 2, 3};
-    if (const char* s = std::getenv("KV_MONKEY_SEED"); s && *s) seeds = {unsigned(std::strtoul(s, nullptr, 10))};
+    if (const char* s = std::getenv("KV_MONKEY_SEED"); s && *s)
+        seeds = {unsigned(std::strtoul(s, nullptr, 10))};
     const int steps = EnvInt("KV_MONKEY_STEPS", 300);
     for (unsigned seed : seeds) {
         Monkey m(seed, MonkeyDir(seed));
