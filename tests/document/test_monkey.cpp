@@ -791,7 +791,10 @@ class Monkey {
         Log("(picture too large for the monkey: opening the small photo)");
         fForcedOpen = true;
         platform.OpenAnswers.push_back(TFileDialogResult{fSmall, 1});
+        platform.MessageAnswers.push_back(TMsgAnswer::No); // "Сохранить?": no
         Guard("reopen", [&] { form->Files.OpenClick(); });
+        platform.MessageAnswers.clear();
+        platform.OpenAnswers.clear();
         fForcedOpen = false;
         fPending.Valid = false;
     }
