@@ -116,7 +116,7 @@ bool TVectora::VectorFrame() {
     if (doc.CleanPhoto.Empty()) return false;
     const std::string file = DrawingFile();
     if (file.empty()) {
-        Form.Platform.MessageBox(kChooseFrameText, TMsgButtons::Ok);
+        Form.Platform.MessageBox(kChooseDrawingText, TMsgButtons::Ok);
         return false;
     }
     // The drawing is rendered before the document changes: an unreadable file leaves it as it was.

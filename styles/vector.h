@@ -20,7 +20,8 @@ inline constexpr int kVectorCategories = 6;
 std::string_view VectorCategoryCaption(TVectorCategory c);
 std::string_view VectorCategoryFolder(TVectorCategory c);
 
-inline const std::string kChooseFrameText = "Пожалуйста,выберите рамку.";
+// The vector frames' own text has no blank after the comma; the preset catalog's kChooseFrameText has one.
+inline const std::string kChooseDrawingText = "Пожалуйста,выберите рамку.";
 
 struct TVectoraSettings : TSettings<TVectoraSettings> {
     TVectorCategory Category = TVectorCategory::Simple; // the button that is down (S1..S6)

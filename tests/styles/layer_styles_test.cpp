@@ -3,6 +3,7 @@
 // are missing or unreadable leaving the document as it was.
 #include "core/color32.h"
 #include "document/snapshot.h"
+#include "frames/preset_catalog.h"
 #include "frames/texture_picker.h"
 #include "styles/lite.h"
 #include "styles/masks.h"
@@ -336,6 +337,20 @@ TEST_F(VectorFixture, AnUnpaintedCentreMakesEveryUnpaintedPixelTransparentAndThe
     EXPECT_EQ(L.Bitmap.Pixel(60, 35), 0x00FFFFFFu);
     v.CancelClick();
     v.FormClose();
+}
+
+// The vector dialog and the preset catalog ask for a frame in two spellings; in one program each
+// keeps its own (they once shared one name, and whichever was made first spoke for both).
+TEST_F(VectorFixture, TheVectorDialogAndThePresetCatalogKeepTheirOwnChooseFrameTexts) {
+    std::filesystem::create_directories(dir / "prog" / "Vector" / "Simple");
+    StartWith(Picture(60, 40));
+    auto& v = styles->DialogOf<TVectora>(kVector);
+    v.FormActivate();
+    v.OkClick();
+    frames->Presety().View.SetSelected(-1);
+    frames->Presety().LoadClick();
+    EXPECT_EQ(platform.TextsOf("MessageBox"),
+              (std::vector<std::string>{"Пожалуйста,выберите рамку.", "Пожалуйста, выберите рамку."}));
 }
 
 TEST_F(VectorFixture, NoDrawingOrAnUnreadableOneChangesNothingAndOkStaysOpen) {

@@ -97,7 +97,7 @@ TEST(StyleWindows, VectorOkWithNoDrawingSaysSoAndTheWindowStaysOpen) {
     });
     EXPECT_FALSE(styles.RunStyle(4));
     EXPECT_TRUE(shown);
-    EXPECT_EQ(message.toStdString(), kChooseFrameText);
+    EXPECT_EQ(message.toStdString(), kChooseDrawingText);
     EXPECT_TRUE(openAfterOk);
     EXPECT_TRUE(SamePixels(form.Doc.Base(), photo));
     EXPECT_EQ(form.Doc.Layers().Count(), 0);
