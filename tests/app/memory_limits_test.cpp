@@ -195,6 +195,12 @@ TEST(MemoryLimits, RefusedAllocationLeavesTheDocument) {
             c.run(e);
             total = budget.Used();
         }
+        if (std::string_view(c.name) == "undo") {
+            // Undo exchanges pictures that share their pixels: it needs no new block, so it cannot
+            // run out of pixel memory.
+            EXPECT_EQ(total, 0u);
+            continue;
+        }
         ASSERT_GT(total, 0u);
         for (std::size_t allowed : {std::size_t(0), total / 2, total - 1}) {
             SCOPED_TRACE("budget " + std::to_string(allowed) + " of " + std::to_string(total));

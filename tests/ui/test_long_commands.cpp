@@ -60,12 +60,12 @@ TEST_F(LongCommandTest, ProgressBarMovesWhileACommandRunsAndGoesAfterwards) {
     // Pump at every report, so the test needs no picture of 24 megapixels to see the bar move.
     progress::SetPumpTimes(0, 0);
 
-    // Effects, a half turn (one pass over the picture) and the undo of it (a copy of the picture).
+    // Effects and a half turn (one pass over the picture). Undo is not among them: it exchanges
+    // pictures that share their pixels, which takes no time.
     const std::pair<const char*, const char*> commands[] = {{"Эффекты", "Быстрое размытие"},
                                                             {"Эффекты", "Обратить цвета"},
                                                             {"Эффекты", "Мозаика"},
-                                                            {"Изображение", "На 180°"},
-                                                            {"Правка", "Отменить"}};
+                                                            {"Изображение", "На 180°"}};
     for (auto [menu, caption] : commands) {
         SCOPED_TRACE(caption);
         std::vector<Sample> samples;
