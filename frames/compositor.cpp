@@ -480,14 +480,10 @@ void PrepareRowFill(TRowFill& fill, const FrameSettings& s, int W, int H, int pi
     }
 }
 
-// The outer frame over an opaque photo in one pass over the framed rows: each row gets the
-// moulding in its margins, the photo row with glare and shadow, and the profile's rings, while it
-// is in cache. The same bits, messages, errors and progress reports as the stages one by one.
-// False (nothing changed) when a shading map cannot be read: the stages one by one then stop
-// where they meet it.
-bool FusedOuterFrame(TDocument& doc, const FrameSettings& s, int T, const TFrameEnv& env, int& position) {
-    TPlatform& platform = *env.Platform;
-    TBitmap32 glareMap, shadowMap;
+// The fused builds' first two stages: the glare and shadow maps the settings ask for are read,
+// and the document is made ready for shading. False (nothing changed) when a map cannot be read.
+bool PrepareShading(TDocument& doc, const FrameSettings& s, const TFrameEnv& env, int& position,
+                    TBitmap32& glareMap, TBitmap32& shadowMap) {
     try {
         if (s.InBliks) glareMap = LoadShadingMap(TShadeKind::Glare, env.ProgramFolder);
         if (s.InShad) shadowMap = LoadShadingMap(TShadeKind::Shadow, env.ProgramFolder);
@@ -497,6 +493,18 @@ bool FusedOuterFrame(TDocument& doc, const FrameSettings& s, int T, const TFrame
     if (s.InBliks || s.InShad) ShadeDocument(doc);
     Progress(env, position);
     Progress(env, position);
+    return true;
+}
+
+// The outer frame over an opaque photo in one pass over the framed rows: each row gets the
+// moulding in its margins, the photo row with glare and shadow, and the profile's rings, while it
+// is in cache. The same bits, messages, errors and progress reports as the stages one by one.
+// False (nothing changed) when a shading map cannot be read: the stages one by one then stop
+// where they meet it.
+bool FusedOuterFrame(TDocument& doc, const FrameSettings& s, int T, const TFrameEnv& env, int& position) {
+    TPlatform& platform = *env.Platform;
+    TBitmap32 glareMap, shadowMap;
+    if (!PrepareShading(doc, s, env, position, glareMap, shadowMap)) return false;
 
     TBitmap32& base = doc.Base();
     const int Wb = base.Width(), Hb = base.Height(), W = Wb + 2 * T, H = Hb + 2 * T;
@@ -561,17 +569,7 @@ bool FusedInnerFrame(TDocument& doc, const FrameSettings& s, int T, const TFrame
     TPlatform& platform = *env.Platform;
     const bool skipShading = s.Fill == TFrameFill::Textura && s.Tab == kTabMono;
     TBitmap32 glareMap, shadowMap;
-    if (!skipShading) {
-        try {
-            if (s.InBliks) glareMap = LoadShadingMap(TShadeKind::Glare, env.ProgramFolder);
-            if (s.InShad) shadowMap = LoadShadingMap(TShadeKind::Shadow, env.ProgramFolder);
-        } catch (...) {
-            return false;
-        }
-        if (s.InBliks || s.InShad) ShadeDocument(doc);
-        Progress(env, position);
-        Progress(env, position);
-    }
+    if (!skipShading && !PrepareShading(doc, s, env, position, glareMap, shadowMap)) return false;
 
     TBitmap32& base = doc.Base();
     const int Wb = base.Width(), Hb = base.Height();
