@@ -258,6 +258,7 @@ TEST(MemoryLimits, FramesBeyondTheSizeLimitAreRefused) {
     }
 }
 
+#ifndef KV_UNDER_SANITIZER
 // A cheap fingerprint of a picture, for pictures too large to keep a copy of.
 std::uint64_t Fingerprint(const TBitmap32& b) {
     std::uint64_t h = 1469598103934665603ull ^ std::uint64_t(b.Width()) << 32 ^ std::uint64_t(b.Height());
@@ -266,6 +267,7 @@ std::uint64_t Fingerprint(const TBitmap32& b) {
         h = (h ^ p[i]) * 1099511628211ull;
     return h;
 }
+#endif
 
 // The largest picture the editor holds (32767 x 4096, 512 MB) opens, and every frame around it is
 // refused with its message, the picture, layers and history untouched.
