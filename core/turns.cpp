@@ -103,6 +103,7 @@ void TurnHalf(TBitmap32& picture) {
     if (picture.Empty()) return;
     // Row y swaps with row h-1-y, each reversed; the middle row of an odd height reverses in place.
     const int w = picture.Width(), h = picture.Height();
+    picture.Bits(); // a shared block is copied here, before the bands
     ParallelRows((h + 1) / 2, 2 * std::size_t(w), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             TColor32* a = picture.ScanLine(y);

@@ -531,6 +531,7 @@ bool FusedOuterFrame(TDocument& doc, const FrameSettings& s, int T, const TFrame
     if (!shadowMap.Empty()) shadow.emplace(TShadeKind::Shadow, shadowMap, Wb, Hb);
     const TRingRows rings(W, H, ProfileRings(W, H, T, s.DWF, s.FDE));
     F.BeginUpdate();
+    F.Bits(); // a shared block is copied here, before the bands
     ParallelRows(H, std::size_t(W), [&](int y0, int y1) {
         std::vector<TColor32> scratch(static_cast<std::size_t>(W));
         std::optional<TShadeRows::TScratch> glareScratch, shadowScratch;
@@ -593,6 +594,7 @@ bool FusedInnerFrame(TDocument& doc, const FrameSettings& s, int T, const TFrame
     if (hole && !shadowMap.Empty()) shadow.emplace(TShadeKind::Shadow, shadowMap, mid.Width(), mid.Height());
     const TRingRows rings(Wb, Hb, ProfileRings(Wb, Hb, T, s.DWF, s.FDE));
     base.BeginUpdate();
+    base.Bits(); // a shared block is copied here, before the bands
     ParallelRows(Hb, std::size_t(Wb), [&](int y0, int y1) {
         std::vector<TColor32> scratch(static_cast<std::size_t>(Wb));
         std::optional<TShadeRows::TScratch> glareScratch, shadowScratch;

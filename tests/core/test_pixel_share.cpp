@@ -98,6 +98,7 @@ TEST(PixelShare, EveryWritePathCopiesOnceAndLeavesTheOtherCopyUntouched) {
         {"Brighten", [](TBitmap32& b) { Brighten(b, 40); }},
         {"MirrorHorizontal", [](TBitmap32& b) { MirrorHorizontal(b); }},
         {"MirrorVertical", [](TBitmap32& b) { MirrorVertical(b); }},
+        {"TurnHalf", [](TBitmap32& b) { TurnHalf(b); }},
         {"BlockTransfer onto it",
          [](TBitmap32& b) {
              TBitmap32 s = Noise(b.Width() / 2, b.Height() / 2, 9);
