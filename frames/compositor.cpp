@@ -531,7 +531,8 @@ bool FusedOuterFrame(TDocument& doc, const FrameSettings& s, int T, const TFrame
     if (!shadowMap.Empty()) shadow.emplace(TShadeKind::Shadow, shadowMap, Wb, Hb);
     const TRingRows rings(W, H, ProfileRings(W, H, T, s.DWF, s.FDE));
     F.BeginUpdate();
-    F.Bits(); // a shared block is copied here, before the bands
+    F.Bits();    // a shared block is copied here, before the bands
+    base.Bits(); // the photo rows are read through ScanLine in the bands: its own block first
     ParallelRows(H, std::size_t(W), [&](int y0, int y1) {
         std::vector<TColor32> scratch(static_cast<std::size_t>(W));
         std::optional<TShadeRows::TScratch> glareScratch, shadowScratch;
